@@ -1,0 +1,22 @@
+#include "Condivo.h"
+
+namespace Condivo {
+
+int Run(const std::vector<std::u16string>& arguments) {
+  auto argument = [&](std::size_t k) {
+    return k <= arguments.size() ? arguments[k - 1] : std::u16string();
+  };
+  // Each step acts only while nothing has run yet: at most one per run.
+  bool pending = true;
+  if (arguments.size() <= 1) {
+    PrintUsage();
+    pending = false;
+  }
+  if (pending && argument(1) == u"-p") {
+    EncodeCommand(argument(2));
+    pending = false;
+  }
+  return 0;
+}
+
+}  // namespace Condivo

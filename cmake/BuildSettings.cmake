@@ -1,0 +1,32 @@
+# The four settings of the password codec. Every build that reads passwords
+# encoded by another build must use the same values.
+set(CONDIVO_CIPHER_KEY "7" CACHE STRING "Cipher key: one decimal digit")
+set(CONDIVO_CIPHER_MULTIPLIER "52845" CACHE STRING "Cipher multiplier (below 65536, 1 mod 4)")
+set(CONDIVO_CIPHER_ADDEND "22719" CACHE STRING "Cipher addend (below 65536, odd)")
+set(CONDIVO_TRANSPORT_KEY "0xA7" CACHE STRING "One-byte transport key (0x00-0xFF)")
+
+if(NOT CONDIVO_CIPHER_KEY MATCHES "^[0-9]$")
+  message(FATAL_ERROR "CONDIVO_CIPHER_KEY must be one decimal digit, not '${CONDIVO_CIPHER_KEY}'")
+endif()
+
+foreach(setting CONDIVO_CIPHER_MULTIPLIER CONDIVO_CIPHER_ADDEND)
+  if(NOT ${setting} MATCHES "^[0-9]+$" OR ${setting} GREATER 65535)
+    message(FATAL_ERROR "${setting} must be a decimal number below 65536, not '${${setting}}'")
+  endif()
+endforeach()
+math(EXPR _multiplier_mod4 "${CONDIVO_CIPHER_MULTIPLIER} % 4")
+math(EXPR _addend_mod2 "${CONDIVO_CIPHER_ADDEND} % 2")
+if(NOT _multiplier_mod4 EQUAL 1)
+  message(FATAL_ERROR "CONDIVO_CIPHER_MULTIPLIER must be 1 mod 4 for a full-period generator")
+endif()
+if(NOT _addend_mod2 EQUAL 1)
+  message(FATAL_ERROR "CONDIVO_CIPHER_ADDEND must be odd for a full-period generator")
+endif()
+
+if(NOT CONDIVO_TRANSPORT_KEY MATCHES "^0[xX][0-9a-fA-F][0-9a-fA-F]?$")
+  message(FATAL_ERROR "CONDIVO_TRANSPORT_KEY must be one byte written as 0xNN, not '${CONDIVO_TRANSPORT_KEY}'")
+endif()
+
+set(CONDIVO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/lib/DUtils/BuildSettings.h.in"
+               "${CONDIVO_GENERATED_DIR}/BuildSettings.h" @ONLY)

@@ -1,0 +1,11 @@
+// Replaces the desktop clipboard with a text. Throws std::runtime_error
+// (or a subclass) naming the reason when the clipboard cannot be written.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+void SetClipboardText(const std::u16string& text);
+
+}  // namespace Platform

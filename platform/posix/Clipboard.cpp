@@ -1,0 +1,148 @@
+#include "Platform/Clipboard.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Utf8.h"
+
+extern char** environ;
+
+namespace Platform {
+namespace {
+
+struct Helper {
+  std::string path;
+  std::vector<std::string> arguments;  // argv[0] first
+};
+
+[[noreturn]] void Unavailable(const std::string& reason) {
+  throw std::runtime_error("Clipboard unavailable: " + reason);
+}
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    struct stat info{};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The helper Linux users expect for the session they are in.
+Helper ChooseHelper() {
+  if (IsSet("WAYLAND_DISPLAY")) {
+    std::string path = FindOnPath("wl-copy");
+    if (path.empty()) Unavailable("WAYLAND_DISPLAY is set but wl-copy was not found on PATH");
+    return {path, {"wl-copy"}};
+  }
+  if (IsSet("DISPLAY")) {
+    if (std::string path = FindOnPath("xclip"); !path.empty())
+      return {path, {"xclip", "-selection", "clipboard"}};
+    if (std::string path = FindOnPath("xsel"); !path.empty())
+      return {path, {"xsel", "--clipboard", "--input"}};
+    Unavailable("DISPLAY is set but neither xclip nor xsel was found on PATH");
+  }
+  Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;  // the helper went away; its exit status tells why
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Starts the helper with the pipe as its standard input; returns
+// posix_spawn's error number.
+int Spawn(Helper& helper, int inputFd, pid_t& pid) {
+  // The helper keeps serving the selection after it reports success, so it
+  // must not hold our output streams open: a caller capturing them would
+  // wait for it.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  for (std::string& argument : helper.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int error = posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
+
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return error;
+}
+
+}  // namespace
+
+void SetClipboardText(const std::u16string& text) {
+  Helper helper = ChooseHelper();
+  std::signal(SIGPIPE, SIG_IGN);
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
+
+  // The text goes on standard input only, never on the command line or in
+  // the environment, where other users' processes could read it.
+  pid_t pid;
+  int spawnError = Spawn(helper, pipeFds[0], pid);
+  ::close(pipeFds[0]);
+  if (spawnError != 0) {
+    ::close(pipeFds[1]);
+    throw std::system_error(spawnError, std::generic_category(),
+                            "Clipboard unavailable: cannot start " + helper.path);
+  }
+  WriteAll(pipeFds[1], Utf16ToUtf8(text));
+  ::close(pipeFds[1]);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: waitpid");
+  }
+  const std::string& name = helper.arguments.front();
+  if (WIFSIGNALED(status))
+    Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
+  if (WEXITSTATUS(status) != 0)
+    Unavailable(name + " failed with exit status " + std::to_string(WEXITSTATUS(status)));
+}
+
+}  // namespace Platform
