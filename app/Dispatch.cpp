@@ -16,6 +16,8 @@ int Run(const std::vector<std::u16string>& arguments) {
     EncodeCommand(argument(2));
     pending = false;
   }
+  if (pending && argument(1) == u"-c") ConnectCommand(argument(2), argument(3), argument(4));
+  if (pending && argument(1) == u"-d") DisconnectCommand(argument(2));
   return 0;
 }
 

@@ -1,0 +1,32 @@
+// Share connections through the operating system's network-connection
+// service, and the names of its result codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Win32Api.h"
+
+namespace FunzioniBase {
+
+using ResultCode = std::int32_t;
+
+std::size_t CountChar(const std::u16string& text, char16_t character);
+
+// \\server\share of a UNC path; the empty text for anything else.
+std::u16string ShareRoot(const std::u16string& path);
+
+// Connects to the share root of remotePath. silent: the service never asks
+// the user for credentials.
+ResultCode ConnectShare(HWND owner, const std::u16string& localName, const std::u16string& remotePath,
+                        const std::u16string& userName, const std::u16string& password, bool silent);
+
+ResultCode DisconnectShare(const std::u16string& name, bool force, bool updateProfile);
+
+// True when path is a directory that can be reached now.
+bool ConnectionExists(const std::u16string& path);
+
+// The symbolic name of a known code, a sentence with the number otherwise.
+std::u16string NetErrorText(ResultCode code);
+
+}  // namespace FunzioniBase

@@ -1,0 +1,4 @@
+#include "Win32Api.h"
+
+// Not built yet: see WNetAddConnection3W.cpp.
+DWORD GetFileAttributesW(LPCWSTR) { return INVALID_FILE_ATTRIBUTES; }
