@@ -16,9 +16,10 @@ int Run(const std::vector<std::u16string>& arguments);
 
 void PrintUsage();
 void EncodeCommand(const std::u16string& clearPassword);
-void ConnectCommand(const std::u16string& host, const std::u16string& user,
-                    const std::u16string& encodedPassword);
-void DisconnectCommand(const std::u16string& host);
+// The connect and disconnect commands answer the one line to print.
+std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user,
+                              const std::u16string& encodedPassword);
+std::u16string DisconnectCommand(const std::u16string& host);
 
 // Transport layer: bytes XOR the key (repeated), as lower-case hex pairs.
 std::u16string HexEncodeXor(const Bytes& key, const Bytes& data);

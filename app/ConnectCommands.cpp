@@ -1,6 +1,5 @@
 #include "Condivo.h"
 #include "FunzioniBase.h"
-#include "Platform/Console.h"
 
 namespace Condivo {
 namespace {
@@ -10,35 +9,25 @@ constexpr FunzioniBase::ResultCode NotConnected = 2250;
 
 }  // namespace
 
-void ConnectCommand(const std::u16string& host, const std::u16string& user,
-                    const std::u16string& encodedPassword) {
-  if (host.empty()) {
-    Platform::WriteOutputLine(u"Non e' stato indicato il nome host");
-    return;
-  }
+std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user,
+                              const std::u16string& encodedPassword) {
+  if (host.empty()) return u"Non e' stato indicato il nome host";
+  // An absent or empty argument is an empty password, not a decoding of "".
   std::u16string password = encodedPassword.empty() ? std::u16string() : DecodePassword(encodedPassword);
-  if (FunzioniBase::ConnectionExists(host)) {
-    Platform::WriteOutputLine(u"Connessione \"" + host + u"\" gia' esistente.");
-    return;
-  }
+  if (FunzioniBase::ConnectionExists(host)) return u"Connessione \"" + host + u"\" gia' esistente.";
   FunzioniBase::ResultCode result =
       FunzioniBase::ConnectShare(nullptr, u"", host, user, password, /*silent=*/true);
-  if (result == 0)
-    Platform::WriteOutputLine(u"Connesso a  \"" + host + u"\"");
-  else if (result == SessionCredentialConflict)
-    Platform::WriteOutputLine(u"Connessione \"" + host + u"\" gia' presente.");
-  else
-    Platform::WriteOutputLine(FunzioniBase::NetErrorText(result));
+  if (result == 0) return u"Connesso a  \"" + host + u"\"";
+  if (result == SessionCredentialConflict) return u"Connessione \"" + host + u"\" gia' presente.";
+  return FunzioniBase::NetErrorText(result);
 }
 
-void DisconnectCommand(const std::u16string& host) {
-  FunzioniBase::ResultCode result = FunzioniBase::DisconnectShare(host, /*force=*/false, /*updateProfile=*/true);
-  if (result == 0)
-    Platform::WriteOutputLine(u"Disconnesso da  " + host);
-  else if (result == NotConnected)
-    Platform::WriteOutputLine(u"Non c'era connessione presente per " + host);
-  else
-    Platform::WriteOutputLine(FunzioniBase::NetErrorText(result));
+std::u16string DisconnectCommand(const std::u16string& host) {
+  FunzioniBase::ResultCode result =
+      FunzioniBase::DisconnectShare(host, /*force=*/false, /*updateProfile=*/true);
+  if (result == 0) return u"Disconnesso da  " + host;
+  if (result == NotConnected) return u"Non c'era connessione presente per " + host;
+  return FunzioniBase::NetErrorText(result);
 }
 
 }  // namespace Condivo

@@ -1,4 +1,5 @@
 #include "Condivo.h"
+#include "Platform/Console.h"
 
 namespace Condivo {
 
@@ -16,8 +17,9 @@ int Run(const std::vector<std::u16string>& arguments) {
     EncodeCommand(argument(2));
     pending = false;
   }
-  if (pending && argument(1) == u"-c") ConnectCommand(argument(2), argument(3), argument(4));
-  if (pending && argument(1) == u"-d") DisconnectCommand(argument(2));
+  if (pending && argument(1) == u"-c")
+    Platform::WriteOutputLine(ConnectCommand(argument(2), argument(3), argument(4)));
+  if (pending && argument(1) == u"-d") Platform::WriteOutputLine(DisconnectCommand(argument(2)));
   return 0;
 }
 

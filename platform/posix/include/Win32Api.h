@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#define WINAPI  // one calling convention here
+
 using DWORD = std::uint32_t;
 using BOOL = int;
 using WCHAR = char16_t;
@@ -35,10 +37,10 @@ inline constexpr DWORD CONNECT_INTERACTIVE = 0x8;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
-DWORD WNetAddConnection3W(HWND hwndOwner, LPNETRESOURCEW lpNetResource, LPCWSTR lpPassword,
-                          LPCWSTR lpUserName, DWORD dwFlags);
-DWORD WNetCancelConnection2W(LPCWSTR lpName, DWORD dwFlags, BOOL fForce);
-DWORD GetFileAttributesW(LPCWSTR lpFileName);
+DWORD WINAPI WNetAddConnection3W(HWND hwndOwner, LPNETRESOURCEW lpNetResource, LPCWSTR lpPassword,
+                                 LPCWSTR lpUserName, DWORD dwFlags);
+DWORD WINAPI WNetCancelConnection2W(LPCWSTR lpName, DWORD dwFlags, BOOL fForce);
+DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 
 // Our texts are char16_t; the API's are WCHAR.
 inline LPWSTR WideText(std::u16string& text) { return text.data(); }

@@ -1,0 +1,23 @@
+// Linked against the codec compiled with another cipher multiplier and
+// addend: passwords encoded by a default build must not come back.
+#include <gtest/gtest.h>
+
+#include "Condivo.h"
+#include "KnownEncodings.h"
+
+namespace {
+
+TEST(OtherCipherSettings, DecodeDefaultEncodingsToOtherPasswordsOfTheSameLength) {
+  for (const KnownEncoding& known : KnownEncodings()) {
+    if (known.clear.empty()) continue;  // nothing to get wrong
+    std::u16string decoded = Condivo::DecodePassword(known.encoded);
+    EXPECT_EQ(decoded.size(), known.clear.size());
+    EXPECT_NE(decoded, known.clear);
+  }
+}
+
+TEST(OtherCipherSettings, StillRoundTripTheirOwnEncodings) {
+  EXPECT_EQ(Condivo::DecodePassword(Condivo::EncodePassword(u"s3cret")), u"s3cret");
+}
+
+}  // namespace
