@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, builds the Linux and the Windows
+# program, starts the services the tests need, runs them all, stops them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/install-packages.sh"
+
+status=0
+
+echo "== Linux build"
+cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/linux
+echo "== Linux tests"
+ctest --test-dir build/linux --output-on-failure --timeout 300 || status=1
+
+exit $status

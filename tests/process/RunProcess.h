@@ -1,0 +1,34 @@
+// Runs a program as a child process and collects what it wrote.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ProcessTest {
+
+struct Outcome {
+  int status = -1;       // exit status, or -1 when ended by a signal
+  int signal = 0;
+  bool timedOut = false;
+  std::string out;       // standard output, bytes as written
+  std::string err;
+};
+
+struct Options {
+  // Variables to set (a value) or remove (std::nullopt) in a copy of our
+  // own environment.
+  std::map<std::string, std::optional<std::string>> environment;
+  std::string workingDirectory;  // empty: ours
+  std::chrono::milliseconds timeout{60000};
+};
+
+// argv[0] is the program's path. Standard input is /dev/null.
+Outcome Run(const std::vector<std::string>& argv, const Options& options = {});
+
+// The bytes of lines ended by CR LF.
+std::string CrLfLines(const std::vector<std::string>& lines);
+
+}  // namespace ProcessTest
