@@ -1,4 +1,5 @@
-// Runs a program as a child process and collects what it wrote.
+// Runs a program as a child process and collects what it wrote. Call it
+// as ProcessTest::Run inside a test fixture (testing::Test has a Run too).
 #pragma once
 
 #include <chrono>

@@ -1,0 +1,145 @@
+// The real program: usage, dispatch, the encode command's lines and what
+// its password text decodes to.
+#include <gtest/gtest.h>
+
+#include "Condivo.h"
+#include "RunProcess.h"
+#include "TestFolder.h"
+
+using namespace ProcessTest;
+
+namespace {
+
+const std::string UsageText = CrLfLines({
+    "Condivo - Programma abbinato al software Orvana.",
+    "",
+    " Condivo -p <password in chiaro>",
+    "",
+    "   Esegue la codifica della password, e la copia negli appunti.",
+    "",
+    " Condivo -c <\\\\nome host> <nome utente> <password>",
+    "",
+    "   Esegue la connessione all'host indicato.",
+    "   <\\\\nome host>       = nome del computer a cui ci si vuole collegare",
+    "   <nome utente>       = nome utente da usare per il collegamento ",
+    "   <password criptata> = password criptata creata con l'opzione -p ",
+    "",
+    " Condivo -d <nome host>",
+    "",
+    "   Esegue la disconnessione dall'host indicato.",
+    "",
+});
+
+std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Runs the program with a clipboard stand-in that succeeds.
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTestFolder();
+    WriteClipboardStandIn(folder, "xclip");
+  }
+  void TearDown() override { RemoveTestFolder(folder); }
+
+  Outcome Condivo(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), CONDIVO_PROGRAM);
+    Options options;
+    options.environment = {{"PATH", folder}, {"DISPLAY", ":99"}, {"WAYLAND_DISPLAY", std::nullopt}};
+    return ProcessTest::Run(arguments, options);
+  }
+
+  // The encoded password of the encode command's two lines.
+  static std::string EncodedFrom(const Outcome& outcome) {
+    const std::string label = "Password codificata:  ";
+    EXPECT_EQ(outcome.out.rfind(label, 0), 0u) << outcome.out;
+    std::size_t end = outcome.out.find("\r\n");
+    EXPECT_EQ(outcome.out.substr(end), "\r\nCopiata negli appunti.\r\n");
+    return outcome.out.substr(label.size(), end - label.size());
+  }
+
+  std::string folder;
+};
+
+TEST_F(CommandLine, NoArgumentOrOneArgumentPrintsTheUsage) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{}, {"-p"}, {"-c"}, {"-d"}, {"x"}, {""}}) {
+    Outcome outcome = Condivo(arguments);
+    EXPECT_EQ(outcome.out, UsageText) << arguments.size();
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+TEST_F(CommandLine, AnUnknownFirstArgumentWithMoreArgumentsPrintsNothing) {
+  for (std::vector<std::string> arguments :
+       {std::vector<std::string>{"-P", "x"}, {"/p", "x"}, {"x", "y"}, {"-p ", "x"}, {"", "x"}, {"-C", "\\\\h\\s"}}) {
+    Outcome outcome = Condivo(arguments);
+    EXPECT_EQ(outcome.out, "") << arguments[0];
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+TEST_F(CommandLine, EncodesTheEmptyPasswordAsFourHexDigits) {
+  Outcome outcome = Condivo({"-p", ""});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::string encoded = EncodedFrom(outcome);
+  EXPECT_EQ(encoded.size(), 4u);
+  EXPECT_EQ(encoded.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(Condivo::DecodePassword(Ascii(encoded)), u"");
+}
+
+TEST_F(CommandLine, IgnoresArgumentsAfterThePassword) {
+  Outcome outcome = Condivo({"-p", "a", "b", "c"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(Condivo::DecodePassword(Ascii(EncodedFrom(outcome))), u"a");
+}
+
+TEST_F(CommandLine, TwoRunsPrintDifferentTextsForTheSamePassword) {
+  std::string first = EncodedFrom(Condivo({"-p", "s3cret"}));
+  std::string second = EncodedFrom(Condivo({"-p", "s3cret"}));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Condivo::DecodePassword(Ascii(first)), u"s3cret");
+  EXPECT_EQ(Condivo::DecodePassword(Ascii(second)), u"s3cret");
+}
+
+TEST_F(CommandLine, PasswordsComeBackAsTheLowByteOfEachCharacter) {
+  struct Case { std::string argument; std::u16string decoded; };
+  for (const Case& c : std::vector<Case>{
+           {"caff\xC3\xA8 \xE2\x82\xAC" "5", u"caff\xE8 \xAC" "5"},  // UTF-8 è and €
+           {"caff\xE8", u"caff\xE8"},                                 // Latin-1, not UTF-8
+           {"\xFF\xFE\x80", u"\xFF\xFE\x80"}}) {
+    Outcome outcome = Condivo({"-p", c.argument});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Condivo::DecodePassword(Ascii(EncodedFrom(outcome))), c.decoded) << c.argument;
+  }
+}
+
+TEST_F(CommandLine, ConnectWithAnEmptyHostSaysSo) {
+  Outcome outcome = Condivo({"-c", "", "alice", "00ff"});
+  EXPECT_EQ(outcome.out, "Non e' stato indicato il nome host\r\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(Output, UnwritableStandardOutputEndsWithStatus1AndADescription) {
+  Options options;
+  options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  for (std::string arguments : {"", " -p x"}) {
+    Outcome outcome = ProcessTest::Run(
+        {"/bin/sh", "-c", "exec \"$0\"" + arguments + " >/dev/full", CONDIVO_PROGRAM}, options);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("Cannot write to standard output"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\r\n"));
+  }
+}
+
+TEST(Output, AClosedOrBrokenStandardOutputIsAFailureNotASilentEnd) {
+  for (std::string script : {"\"$0\" >&-; echo \"status=$?\" >&2",
+                             "{ sleep 0.2; \"$0\"; echo \"status=$?\" >&2; } | true"}) {
+    Outcome outcome = ProcessTest::Run({"/bin/bash", "-c", script, CONDIVO_PROGRAM});
+    EXPECT_NE(outcome.err.find("Cannot write to standard output"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("status=1"), std::string::npos) << outcome.err;
+  }
+}
+
+}  // namespace
