@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev
   # clipboard tests
   xvfb xclip xsel wl-clipboard
   # connections: GVfs session and a Samba server on loopback

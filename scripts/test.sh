@@ -15,4 +15,9 @@ cmake --build build/linux
 echo "== Linux tests"
 ctest --test-dir build/linux --output-on-failure --timeout 300 || status=1
 
+echo "== Fuzzing the text edges (clang, bounded)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON
+cmake --build build/fuzz --target text_edges_fuzzer
+ctest --test-dir build/fuzz -R '^Fuzz\.' --output-on-failure || status=1
+
 exit $status
