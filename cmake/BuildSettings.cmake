@@ -27,6 +27,13 @@ if(NOT CONDIVO_TRANSPORT_KEY MATCHES "^0[xX][0-9a-fA-F][0-9a-fA-F]?$")
   message(FATAL_ERROR "CONDIVO_TRANSPORT_KEY must be one byte written as 0xNN, not '${CONDIVO_TRANSPORT_KEY}'")
 endif()
 
+# Writes folder/BuildSettings.h from the template; tests use it for builds
+# with other settings than the cache's.
+function(condivo_write_build_settings folder CONDIVO_CIPHER_KEY CONDIVO_CIPHER_MULTIPLIER
+         CONDIVO_CIPHER_ADDEND CONDIVO_TRANSPORT_KEY)
+  configure_file("${PROJECT_SOURCE_DIR}/lib/DUtils/BuildSettings.h.in" "${folder}/BuildSettings.h" @ONLY)
+endfunction()
+
 set(CONDIVO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
-configure_file("${CMAKE_SOURCE_DIR}/lib/DUtils/BuildSettings.h.in"
-               "${CONDIVO_GENERATED_DIR}/BuildSettings.h" @ONLY)
+condivo_write_build_settings("${CONDIVO_GENERATED_DIR}" "${CONDIVO_CIPHER_KEY}" "${CONDIVO_CIPHER_MULTIPLIER}"
+                             "${CONDIVO_CIPHER_ADDEND}" "${CONDIVO_TRANSPORT_KEY}")
