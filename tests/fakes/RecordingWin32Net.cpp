@@ -1,3 +1,9 @@
+// Defining the system's functions here: with the Windows headers they are
+// declared as DLL imports, which a definition may not be. These ask for plain
+// declarations; elsewhere they mean nothing.
+#define _KERNEL32_
+#define _MPR_
+
 #include "RecordingWin32Net.h"
 
 namespace RecordingWin32Net {
@@ -58,4 +64,13 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
   ++RecordingWin32Net::lastAttributes.count;
   RecordingWin32Net::lastAttributes.fileName = Take(fileName);
   return RecordingWin32Net::answers.fileAttributes;
+}
+
+// Callers compiled against the Windows headers call through the DLL import
+// slots, not by name; filling the slots here keeps them on the fake rather
+// than on the system's functions.
+extern "C" {
+decltype(&WNetAddConnection3W) __imp_WNetAddConnection3W = &WNetAddConnection3W;
+decltype(&WNetCancelConnection2W) __imp_WNetCancelConnection2W = &WNetCancelConnection2W;
+decltype(&GetFileAttributesW) __imp_GetFileAttributesW = &GetFileAttributesW;
 }

@@ -1,0 +1,12 @@
+target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp)
+target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+                                           PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(CondivoPlatform PUBLIC user32 shell32 kernel32)
+if(MINGW)
+  # Only system DLLs at run time: no libstdc++, libgcc or winpthread to ship.
+  target_link_options(CondivoPlatform INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+# The system's own network service and file attributes.
+add_library(CondivoWin32Net INTERFACE)
+target_link_libraries(CondivoWin32Net INTERFACE mpr kernel32)

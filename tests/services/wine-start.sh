@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Prepares what the Windows tests run in: a fresh Wine prefix, an X server
+# (Xvfb) on a free display, and a long-lived Wine process that keeps Wine's
+# desktop, and with it the clipboard, alive between test programs.
+#
+#   tests/services/wine-start.sh STATE_DIR
+#
+# STATE_DIR must be an empty directory; STATE_DIR/env is written with the
+# variables the tests need (source it). tests/services/wine-stop.sh STATE_DIR
+# ends everything started here.
+set -euo pipefail
+
+state=${1:?usage: wine-start.sh STATE_DIR}
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+loader=/usr/lib/wine/wine64
+for tool in "$loader" /usr/bin/Xvfb /usr/bin/xclip; do
+  [[ -x $tool ]] || { echo "wine-start: $tool is missing (scripts/install-packages.sh)" >&2; exit 1; }
+done
+
+# Xvfb picks a free display itself and reports it; no TCP listener.
+exec 3>"$state/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$state/xvfb.log" 2>&1 &
+echo $! >"$state/xvfb.pid"
+exec 3>&-
+for _ in $(seq 100); do
+  [[ -s $state/display ]] && break
+  kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || { cat "$state/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -s $state/display ]] || { echo "wine-start: Xvfb reported no display" >&2; exit 1; }
+display=":$(tr -d '[:space:]' <"$state/display")"
+
+export WINEPREFIX=$state/prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# The desktop is started with the display already set: one started without
+# it would be reused and never reach X.
+export DISPLAY=$display
+"$loader" wineboot -i >"$state/wineboot.log" 2>&1 || { cat "$state/wineboot.log" >&2; exit 1; }
+/usr/lib/wine/wineserver -w
+
+# Wine's desktop ends about a second after the last Windows process, and
+# the clipboard with it; this one lives until wine-stop.sh.
+# Its input is a FIFO it holds open itself, so it waits for ever without a
+# helper process.
+mkfifo "$state/desktop.input"
+"$loader" cmd.exe /k <>"$state/desktop.input" >/dev/null 2>&1 &
+echo $! >"$state/desktop.pid"
+# The desktop is up once another program can run next to it.
+"$loader" cmd.exe /c exit >/dev/null 2>&1
+
+cat >"$state/env" <<ENV
+export WINEPREFIX='$WINEPREFIX'
+export DISPLAY='$display'
+ENV
+echo "wine-start: prefix $WINEPREFIX, display $display"
