@@ -1,0 +1,233 @@
+// condivo.exe as a process under Wine: console bytes, the clipboard, and the
+// network commands against Wine's own services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "Condivo.h"
+#include "Win32Api.h"
+#include "WinProcess.h"
+
+namespace {
+
+using WinProcess::CrLfLines;
+using WinProcess::Outcome;
+
+Outcome Condivo(const std::vector<std::wstring>& arguments) {
+  return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments);
+}
+
+const std::string Usage = CrLfLines({
+    "Condivo - Programma abbinato al software Orvana.",
+    "",
+    " Condivo -p <password in chiaro>",
+    "",
+    "   Esegue la codifica della password, e la copia negli appunti.",
+    "",
+    " Condivo -c <\\\\nome host> <nome utente> <password>",
+    "",
+    "   Esegue la connessione all'host indicato.",
+    "   <\\\\nome host>       = nome del computer a cui ci si vuole collegare",
+    "   <nome utente>       = nome utente da usare per il collegamento ",
+    "   <password criptata> = password criptata creata con l'opzione -p ",
+    "",
+    " Condivo -d <nome host>",
+    "",
+    "   Esegue la disconnessione dall'host indicato.",
+    "",
+});
+
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n\n";
+    else if (c < 0x20 || c >= 0x7F) out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+std::string SystemText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer, n);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return std::string(text.begin(), text.end());  // ASCII in the English texts Wine gives here
+}
+
+// What the password becomes after the cipher: the low 8 bits of each unit.
+std::u16string LowBytes(const std::wstring& text) {
+  std::u16string out;
+  for (wchar_t c : text) out += static_cast<char16_t>(c & 0xFF);
+  return out;
+}
+
+std::u16string Ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+void PutOnClipboard(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+  CloseClipboard();
+  ASSERT_TRUE(set);
+}
+
+// Read back by another program, as a user pasting it would.
+std::string ClipboardAsSeenByAnotherProgram() {
+  Outcome reader = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), {});
+  EXPECT_EQ(reader.status, 0u) << "clipboard reader: 2 = no text, 3 = cannot open";
+  return reader.out;
+}
+
+// The encoded text of the two lines of "-p", or "" when they are not there.
+std::string EncodedLine(const std::string& out) {
+  static const std::regex lines("Password codificata:  ([0-9a-f]*)\r\nCopiata negli appunti\\.\r\n");
+  std::smatch match;
+  return std::regex_match(out, match, lines) ? match[1].str() : std::string();
+}
+
+TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
+  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
+           {}, {L"-p"}, {L"-c"}, {L"-d"}, {L"anything"}, {L""}}) {
+    Outcome run = Condivo(arguments);
+    SCOPED_TRACE(testing::Message() << arguments.size() << " argument(s)");
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.out, Usage) << Printable(run.out);
+    EXPECT_EQ(run.out.find("\r\r"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(UnknownSwitch, PrintsNothingAndEndsWithStatusZero) {
+  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
+           {L"-P", L"secret"}, {L"/p", L"secret"}, {L"p", L"secret"}, {L"-x", L""},
+           {L"-p ", L"secret"}, {L"\"-p\"", L"secret"}}) {
+    Outcome run = Condivo(arguments);
+    SCOPED_TRACE(testing::Message() << "first argument " << std::string(arguments[0].begin(), arguments[0].end()));
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) {
+  struct Case {
+    std::vector<std::wstring> arguments;
+    std::wstring clear;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{L"-p", L"s3cret"}, L"s3cret"},
+           {{L"-p", L""}, L""},
+           {{L"-p", L"two words"}, L"two words"},
+           {{L"-p", L"say \"hi\""}, L"say \"hi\""},
+           {{L"-p", L"ends in \\"}, L"ends in \\"},
+           {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5"},
+           {{L"-p", L"first", L"ignored"}, L"first"}}) {
+    SCOPED_TRACE(testing::Message() << "password of " << c.clear.size() << " characters");
+    PutOnClipboard(L"left over");
+    Outcome run = Condivo(c.arguments);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.err, "");
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(encoded.size(), 2 * (c.clear.size() + 2));
+    EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), LowBytes(c.clear));
+    EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), encoded);
+  }
+}
+
+TEST(EncodeCommand, RunsDrawDifferentPrefixes) {
+  std::set<std::string> texts;
+  for (int i = 0; i < 4; ++i) texts.insert(EncodedLine(Condivo({L"-p", L"same"}).out));
+  // 11000 possible prefixes: two equal draws out of four are already rare.
+  EXPECT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts.count(""), 0u);
+}
+
+TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTwoLines) {
+  PutOnClipboard(L"held elsewhere");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  Outcome run = Condivo({L"-p", L"s3cret"});
+  CloseClipboard();
+
+  EXPECT_EQ(run.status, 1u);
+  std::string encoded = EncodedLine(run.out);
+  ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+  EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), u"s3cret");
+  EXPECT_EQ(run.err, "Clipboard unavailable: OpenClipboard: " + SystemText(ERROR_ACCESS_DENIED) + "\r\n")
+      << Printable(run.err);
+  EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "held elsewhere");
+}
+
+// Folders under the prefix's dosdevices/unc, which Wine shows as \\host\share.
+class NetworkCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* prefix = std::getenv("WINEPREFIX");
+    ASSERT_NE(prefix, nullptr) << "these tests run under Wine (tests/wine/run-under-wine.sh)";
+    unc_ = std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc";
+    for (const wchar_t* folder : {L"condivo-host\\share\\dir", L"caff\u00E8\\share", L"caff\u00E8\\\u20ACuro",
+                                  L"\u0434\u043E\u043C\\share"}) {
+      std::filesystem::create_directories(unc_ / folder);
+      created_.push_back(unc_ / std::filesystem::path(folder).begin()->wstring());
+    }
+    std::ofstream(unc_ / L"condivo-host\\share\\file.txt") << "not a folder";
+  }
+  void TearDown() override {
+    for (const auto& host : created_) std::filesystem::remove_all(host);
+  }
+
+ private:
+  std::filesystem::path unc_;
+  std::vector<std::filesystem::path> created_;
+};
+
+TEST_F(NetworkCommands, PrintOneLineInTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "the expected bytes are those of code page 1252";
+  std::wstring encoded;
+  {
+    std::u16string e = Condivo::EncodePassword(u"s3cret");
+    encoded.assign(e.begin(), e.end());
+  }
+  struct Case {
+    std::vector<std::wstring> arguments;
+    std::string out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{L"-c", L"\\\\condivo-host\\share", L"alice", encoded},
+            "Connessione \"\\\\condivo-host\\share\" gia' esistente."},
+           // Tested as typed, not reduced; Windows names ignore case.
+           {{L"-c", L"\\\\CONDIVO-HOST\\share\\dir"}, "Connessione \"\\\\CONDIVO-HOST\\share\\dir\" gia' esistente."},
+           // Not a folder, or not there: the network service is asked, and
+           // Wine has none.
+           {{L"-c", L"\\\\condivo-host\\share\\file.txt", L"alice", encoded}, "ERROR_NO_NETWORK"},
+           {{L"-c", L"\\\\condivo-host\\share\\missing", L"alice", encoded}, "ERROR_NO_NETWORK"},
+           {{L"-c", L"\\\\no-such-host\\share", L"alice", encoded}, "ERROR_NO_NETWORK"},
+           {{L"-c", L"\\\\no-such-host\\share"}, "ERROR_NO_NETWORK"},
+           {{L"-c", L"", L"alice"}, "Non e' stato indicato il nome host"},
+           {{L"-d", L"\\\\condivo-host\\share"}, "ERROR_NO_NETWORK"},
+           {{L"-d", L"\\\\no-such-host\\share"}, "ERROR_NO_NETWORK"},
+           {{L"-d", L""}, "ERROR_NO_NETWORK"},
+           // Echoed hosts in code page 1252; what it lacks becomes '?'.
+           {{L"-c", L"\\\\caff\u00E8\\share", L"alice", encoded}, "Connessione \"\\\\caff\xE8\\share\" gia' esistente."},
+           {{L"-c", L"\\\\caff\u00E8\\\u20ACuro"}, "Connessione \"\\\\caff\xE8\\\x80uro\" gia' esistente."},
+           {{L"-c", L"\\\\\u0434\u043E\u043C\\share"}, "Connessione \"\\\\???\\share\" gia' esistente."}}) {
+    SCOPED_TRACE(testing::Message() << "expected " << Printable(c.out));
+    Outcome run = Condivo(c.arguments);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.out, c.out + "\r\n") << Printable(run.out);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+}  // namespace
