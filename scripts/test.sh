@@ -15,6 +15,22 @@ cmake --build build/linux
 echo "== Linux tests"
 ctest --test-dir build/linux --output-on-failure --timeout 300 || status=1
 
+echo "== Windows build (MinGW-w64)"
+if cmake --preset windows && cmake --build build/windows; then
+  echo "== Windows tests (Wine)"
+  wine_state=$(mktemp -d)
+  trap 'tests/services/wine-stop.sh "$wine_state"' EXIT
+  if tests/services/wine-start.sh "$wine_state"; then
+    (source "$wine_state/env" && ctest --test-dir build/windows --output-on-failure --timeout 300) || status=1
+  else
+    status=1
+  fi
+  tests/services/wine-stop.sh "$wine_state"
+  trap - EXIT
+else
+  status=1
+fi
+
 echo "== Fuzzing the text edges (clang, bounded)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON
 cmake --build build/fuzz --target text_edges_fuzzer

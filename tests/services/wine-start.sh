@@ -37,7 +37,6 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 # it would be reused and never reach X.
 export DISPLAY=$display
 "$loader" wineboot -i >"$state/wineboot.log" 2>&1 || { cat "$state/wineboot.log" >&2; exit 1; }
-/usr/lib/wine/wineserver -w
 
 # Wine's desktop ends about a second after the last Windows process, and
 # the clipboard with it; this one lives until wine-stop.sh.
