@@ -1,4 +1,32 @@
+#include <sys/stat.h>
+
+#include "GvfsSession.h"
+#include "SmbUri.h"
+#include "Utf8.h"
 #include "Win32Api.h"
 
-// Not built yet: see WNetAddConnection3W.cpp.
-DWORD GetFileAttributesW(LPCWSTR) { return INVALID_FILE_ATTRIBUTES; }
+using namespace PosixNet;
+
+namespace {
+
+DWORD Attributes(bool directory) { return directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL; }
+
+}  // namespace
+
+DWORD GetFileAttributesW(LPCWSTR fileName) {
+  if (!fileName) return INVALID_FILE_ATTRIBUTES;
+  std::u16string_view name(fileName);
+  std::optional<UncPath> path = ParseUnc(name);
+  if (!path) {
+    struct stat status;
+    if (stat(Platform::Utf16ToUtf8(name).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
+    return Attributes(S_ISDIR(status.st_mode));
+  }
+  if (!IsPlainName(path->server) || !IsPlainName(path->share)) return INVALID_FILE_ATTRIBUTES;
+  // Only what is mounted already is asked about, through its own address:
+  // reading attributes never mounts and never asks for a password.
+  for (const ShareMount& mount : MountsOf(ListShareMounts(), path->server, path->share))
+    if (std::optional<bool> directory = IsDirectory(PathUri(MountUri(mount), path->rest)))
+      return Attributes(*directory);
+  return INVALID_FILE_ATTRIBUTES;
+}

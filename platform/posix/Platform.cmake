@@ -1,8 +1,25 @@
 target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf8.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
+# The three Win32 calls over the user's GVfs session. libsmbclient is only
+# loaded (dlopen) on the failure path, so only its header is needed here.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(SMBCLIENT REQUIRED smbclient)
+
+add_library(CondivoPosixNet STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/SmbUri.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetOutcomes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpenFiles.cpp)
+target_include_directories(CondivoPosixNet PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(CondivoPosixNet PUBLIC CondivoPlatform PkgConfig::GIO)
+
 add_library(CondivoWin32Net OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/WNetAddConnection3W.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WNetCancelConnection2W.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/GetFileAttributesW.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/GetFileAttributesW.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GvfsSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmbProbe.cpp)
 target_include_directories(CondivoWin32Net PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_include_directories(CondivoWin32Net PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${SMBCLIENT_INCLUDE_DIRS})
+target_link_libraries(CondivoWin32Net PUBLIC CondivoPosixNet ${CMAKE_DL_LIBS})

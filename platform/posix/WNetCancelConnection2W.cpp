@@ -1,4 +1,32 @@
+#include "GvfsSession.h"
+#include "NetOutcomes.h"
+#include "OpenFiles.h"
+#include "SmbUri.h"
 #include "Win32Api.h"
 
-// Not built yet: see WNetAddConnection3W.cpp.
-DWORD WNetCancelConnection2W(LPCWSTR, DWORD, BOOL) { return 1222; }
+using namespace PosixNet;
+
+// Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
+// nothing to update.
+DWORD WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
+  std::optional<UncPath> path = ParseUnc(name ? std::u16string_view(name) : std::u16string_view());
+  // Only a share root names a connection; a longer path or a device name
+  // names none.
+  if (!path || !path->exactRoot || !IsPlainName(path->server) || !IsPlainName(path->share))
+    return Classify(Stage::Request, NotAShareRoot);
+  SessionMounts session = ListShareMounts();
+  if (!session.reachable) return Classify(Stage::Session, NoSessionBus);
+  std::vector<ShareMount> mounts = MountsOf(session, path->server, path->share);
+  if (mounts.empty()) return Classify(Stage::Request, NoSuchConnection);
+  // Files open through the FUSE view make the share busy as open handles
+  // do on Windows; GVfs itself only counts its own clients' handles.
+  if (!force)
+    for (const ShareMount& mount : mounts)
+      if (HasOpenFiles(mount.localPath)) return Classify(Stage::Request, FilesOpenOnShare);
+  for (const ShareMount& mount : mounts) {
+    GioAnswer answer = UnmountShare(MountUri(mount), force != FALSE);
+    if (!answer.ok) return answer.ioError ? Classify(Stage::Unmount, answer.code)
+                                          : Classify(Stage::Session, NoSessionBus);
+  }
+  return Classify(Stage::Request, Done);
+}

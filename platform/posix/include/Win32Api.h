@@ -31,10 +31,12 @@ using LPNETRESOURCEW = NETRESOURCEW*;
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 inline constexpr DWORD NO_ERROR = 0;
+inline constexpr DWORD RESOURCETYPE_ANY = 0;
 inline constexpr DWORD RESOURCETYPE_DISK = 1;
 inline constexpr DWORD CONNECT_UPDATE_PROFILE = 0x1;
 inline constexpr DWORD CONNECT_INTERACTIVE = 0x8;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 DWORD WINAPI WNetAddConnection3W(HWND hwndOwner, LPNETRESOURCEW lpNetResource, LPCWSTR lpPassword,

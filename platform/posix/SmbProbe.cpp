@@ -1,0 +1,106 @@
+#include "SmbProbe.h"
+
+#include <dlfcn.h>
+#include <libsmbclient.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace PosixNet {
+namespace {
+
+struct Library {
+  decltype(&smbc_new_context) newContext;
+  decltype(&smbc_free_context) freeContext;
+  decltype(&smbc_init_context) initContext;
+  decltype(&smbc_setFunctionAuthDataWithContext) setAuth;
+  decltype(&smbc_setOptionUserData) setUserData;
+  decltype(&smbc_getOptionUserData) getUserData;
+  decltype(&smbc_setOptionUseKerberos) setUseKerberos;
+  decltype(&smbc_setOptionFallbackAfterKerberos) setFallbackAfterKerberos;
+  decltype(&smbc_setOptionNoAutoAnonymousLogin) setNoAutoAnonymous;
+  decltype(&smbc_setOptionUseCCache) setUseCCache;
+  decltype(&smbc_setTimeout) setTimeout;
+  decltype(&smbc_getFunctionOpendir) getOpendir;
+  decltype(&smbc_getFunctionClosedir) getClosedir;
+};
+
+template <typename F>
+bool Find(void* handle, const char* name, F& function) {
+  function = reinterpret_cast<F>(dlsym(handle, name));
+  return function != nullptr;
+}
+
+const Library* Load() {
+  static Library library;
+  static bool loaded = [] {
+    void* handle = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return false;
+    return Find(handle, "smbc_new_context", library.newContext) &&
+           Find(handle, "smbc_free_context", library.freeContext) &&
+           Find(handle, "smbc_init_context", library.initContext) &&
+           Find(handle, "smbc_setFunctionAuthDataWithContext", library.setAuth) &&
+           Find(handle, "smbc_setOptionUserData", library.setUserData) &&
+           Find(handle, "smbc_getOptionUserData", library.getUserData) &&
+           Find(handle, "smbc_setOptionUseKerberos", library.setUseKerberos) &&
+           Find(handle, "smbc_setOptionFallbackAfterKerberos", library.setFallbackAfterKerberos) &&
+           Find(handle, "smbc_setOptionNoAutoAnonymousLogin", library.setNoAutoAnonymous) &&
+           Find(handle, "smbc_setOptionUseCCache", library.setUseCCache) &&
+           Find(handle, "smbc_setTimeout", library.setTimeout) &&
+           Find(handle, "smbc_getFunctionOpendir", library.getOpendir) &&
+           Find(handle, "smbc_getFunctionClosedir", library.getClosedir);
+  }();
+  return loaded ? &library : nullptr;
+}
+
+struct Credentials {
+  const Library* library;
+  const Identity* identity;
+  const std::string* password;
+};
+
+void Copy(char* out, int size, const std::string& text) {
+  if (size <= 0) return;
+  std::strncpy(out, text.c_str(), static_cast<std::size_t>(size) - 1);
+  out[size - 1] = '\0';
+}
+
+void Authenticate(SMBCCTX* context, const char*, const char*, char* domain, int domainSize,
+                  char* user, int userSize, char* password, int passwordSize) {
+  const Library* library = Load();
+  auto* credentials = static_cast<Credentials*>(library->getUserData(context));
+  const Identity& identity = *credentials->identity;
+  if (!identity.domain.empty()) Copy(domain, domainSize, identity.domain);
+  Copy(user, userSize, identity.anonymous ? std::string() : identity.user);
+  Copy(password, passwordSize, identity.anonymous ? std::string() : *credentials->password);
+}
+
+}  // namespace
+
+std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, const std::string& password) {
+  const Library* library = Load();
+  if (!library) return std::nullopt;
+  SMBCCTX* context = library->newContext();
+  if (!context) return std::nullopt;
+  Credentials credentials{library, &identity, &password};
+  library->setUserData(context, &credentials);
+  library->setAuth(context, Authenticate);
+  // The same road as the credentials given, and no other: no Kerberos
+  // ticket, no silent fallback to a guest session.
+  library->setUseKerberos(context, 0);
+  library->setFallbackAfterKerberos(context, 0);
+  library->setUseCCache(context, 0);
+  library->setNoAutoAnonymous(context, identity.anonymous ? 0 : 1);
+  library->setTimeout(context, 5000);
+  if (!library->initContext(context)) {
+    library->freeContext(context, 1);
+    return std::nullopt;
+  }
+  SMBCFILE* directory = library->getOpendir(context)(context, uri.c_str());
+  int error = directory ? 0 : errno;
+  if (directory) library->getClosedir(context)(context, directory);
+  library->freeContext(context, 1);
+  return error;
+}
+
+}  // namespace PosixNet

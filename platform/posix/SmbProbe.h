@@ -1,0 +1,17 @@
+// A direct libsmbclient look at a share, only to classify a failure GVfs
+// reports without a telling code. The library is loaded on that path only:
+// linking it would cost every run tens of milliseconds at start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "SmbUri.h"
+
+namespace PosixNet {
+
+// errno of opening uri as a directory with these credentials, 0 when it
+// opens; nullopt when libsmbclient cannot be loaded.
+std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, const std::string& password);
+
+}  // namespace PosixNet

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Starts the private services the Linux connection tests and the demo use,
+# everything under one folder: a Samba server on 127.0.0.1 (ports 445 and
+# 4445) with users alice and bob, and a D-Bus session bus whose only service
+# is gvfsd, which brings up gvfsd-fuse. Prints the folder; linux-stop.sh
+# takes it back down. $folder/env.sh has the session's environment.
+set -euo pipefail
+
+R=${1:-$(mktemp -d /tmp/condivo-services.XXXXXX)}
+mkdir -p "$R"
+R=$(cd "$R" && pwd)
+chmod 755 "$R"  # the share folders are reached as alice and bob
+log() { echo "linux-start: $*" >&2; }
+fail() { log "$*"; exit 1; }
+
+wait_for() {  # tries, command...
+  local tries=$1; shift
+  for ((i = 0; i < tries; i++)); do "$@" 2>/dev/null && return 0; sleep 0.02; done
+  return 1
+}
+listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
+
+for tool in smbd smbpasswd dbus-daemon gdbus /usr/libexec/gvfsd /usr/libexec/gvfsd-smb /usr/libexec/gvfsd-fuse fusermount3; do
+  command -v "$tool" >/dev/null || fail "missing $tool (scripts/install-packages.sh installs it)"
+done
+[[ -e /dev/fuse ]] || fail "missing /dev/fuse"
+if listening 127.0.0.1 445; then fail "something already listens on 127.0.0.1:445"; fi
+
+mkdir -p "$R"/samba/{private,lock,state,cache,pid,ncalrpc,log} "$R"/share \
+         "$R"/home/.smb "$R"/xdg "$R"/dbus/services "$R"/dbus/empty-services
+chmod 700 "$R/xdg"
+
+# Shares: docs for alice and bob; names with a blank and a non-ASCII letter
+# that escaping must carry through; a guest share for anonymous connections.
+mkdir -p "$R/share/docs/sub" "$R/share/my docs" "$R/share/caffè" "$R/share/public"
+echo "hello" >"$R/share/docs/hello.txt"
+echo "inner" >"$R/share/docs/sub/inner.txt"
+echo "blank" >"$R/share/my docs/note.txt"
+echo "menu" >"$R/share/caffè/menu.txt"
+echo "open to all" >"$R/share/public/readme.txt"
+chmod -R a+rwX "$R/share"
+
+# Unix accounts must exist for Samba users; remember the ones made here.
+: >"$R/created-users"
+for user in alice bob; do
+  if ! getent passwd "$user" >/dev/null; then
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
+    echo "$user" >>"$R/created-users"
+  fi
+done
+
+cat >"$R/samba/smb.conf" <<CONF
+[global]
+    server role = standalone server
+    workgroup = WORKGROUP
+    netbios name = TESTSERVER
+    interfaces = 127.0.0.1
+    bind interfaces only = yes
+    smb ports = 445 4445
+    disable netbios = yes
+    private dir = $R/samba/private
+    lock directory = $R/samba/lock
+    state directory = $R/samba/state
+    cache directory = $R/samba/cache
+    pid directory = $R/samba/pid
+    ncalrpc dir = $R/samba/ncalrpc
+    log file = $R/samba/log/log.%m
+    passdb backend = tdbsam:$R/samba/private/passdb.tdb
+    map to guest = never
+    guest account = nobody
+    load printers = no
+    printing = bsd
+    printcap name = /dev/null
+    disable spoolss = yes
+[docs]
+    path = $R/share/docs
+    read only = no
+    valid users = alice bob
+[my docs]
+    path = $R/share/my docs
+    read only = no
+    valid users = alice
+[caffè]
+    path = $R/share/caffè
+    read only = no
+    valid users = alice
+[public]
+    path = $R/share/public
+    read only = yes
+    guest ok = yes
+CONF
+printf 's3cret\ns3cret\n' | smbpasswd -c "$R/samba/smb.conf" -a -s alice >/dev/null
+printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/null
+smbd -D -s "$R/samba/smb.conf"
+wait_for 250 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
+wait_for 250 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
+wait_for 50 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
+log "smbd on 127.0.0.1:445 and :4445, pid $(cat "$R/samba/pid/smbd.pid")"
+
+# The client side (gvfsd-smb and our probe read ~/.smb/smb.conf first):
+# names resolve only as literal addresses, so a test with a made-up host
+# name sends nothing past loopback, not even a DNS query.
+cat >"$R/home/.smb/smb.conf" <<CONF
+[global]
+    workgroup = WORKGROUP
+    name resolve order = lmhosts
+    client use kerberos = off
+CONF
+cat >"$R/krb5.conf" <<CONF
+[libdefaults]
+    dns_lookup_kdc = false
+    dns_lookup_realm = false
+    dns_canonicalize_hostname = false
+CONF
+
+for dir in services empty-services; do
+cat >"$R/dbus/$dir.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$R/dbus</listen>
+  <servicedir>$R/dbus/$dir</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+done
+cp /usr/share/dbus-1/services/org.gtk.vfs.Daemon.service "$R/dbus/services/"
+
+# The session's environment; the bus passes it on to gvfsd and its backends.
+session_env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+             HOME="$R/home" XDG_RUNTIME_DIR="$R/xdg" LANG=C.UTF-8
+             GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 KRB5_CONFIG="$R/krb5.conf")
+{ read -r address; read -r bus_pid; } < <(env -i "${session_env[@]}" \
+  dbus-daemon --config-file="$R/dbus/services.conf" --fork --print-address=1 --print-pid=1)
+echo "$bus_pid" >"$R/dbus/pid"
+echo "$address" >"$R/dbus/address"
+log "session bus $address, pid $bus_pid"
+
+{
+  echo "# The private session: source this file."
+  printf 'export %q\n' "${session_env[@]:1}" "DBUS_SESSION_BUS_ADDRESS=$address" "CONDIVO_SERVICES=$R"
+  echo "unset DISPLAY WAYLAND_DISPLAY"
+} >"$R/env.sh"
+
+# Start gvfsd now (the first call activates it) and wait for its FUSE view.
+env -i "${session_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" \
+  gdbus call --session --dest org.gtk.vfs.Daemon --object-path /org/gtk/vfs/mounttracker \
+  --method org.gtk.vfs.MountTracker.ListMounts2 false >/dev/null
+wait_for 250 mountpoint -q "$R/xdg/gvfs" || fail "gvfsd-fuse did not come up at $R/xdg/gvfs"
+log "gvfsd and gvfsd-fuse at $R/xdg/gvfs"
+echo "$R"

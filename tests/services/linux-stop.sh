@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Stops what linux-start.sh started in the given folder and removes it:
+# the bus and every process under it (gvfsd, gvfsd-fuse, backends), the FUSE
+# mount, smbd and its children, the Unix accounts made for the test.
+set -uo pipefail
+R=${1:?usage: linux-stop.sh FOLDER}
+[[ -d $R ]] || exit 0
+R=$(cd "$R" && pwd)
+log() { echo "linux-stop: $*" >&2; }
+
+descendants() {  # pid: its children, grandchildren..., leaves first
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    descendants "$child"
+    echo "$child"
+  done
+}
+alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1" 2>/dev/null) != Z* ]]; }
+stop_tree() {  # pid: ends it and everything under it, by pid
+  local pid=$1 pids p
+  alive "$pid" || return 0
+  pids=$(descendants "$pid"; echo "$pid")
+  kill -TERM $pids 2>/dev/null
+  for ((i = 0; i < 100; i++)); do
+    local left=0
+    for p in $pids; do alive "$p" && left=1; done
+    ((left)) || return 0
+    sleep 0.02
+  done
+  kill -KILL $pids 2>/dev/null
+}
+
+# gvfsd is activated by the bus but may have been reparented: find it by
+# the bus's own record of its connection before the bus goes.
+if [[ -s $R/dbus/address ]]; then
+  gvfsd_pid=$(DBUS_SESSION_BUS_ADDRESS=$(cat "$R/dbus/address") timeout 2 gdbus call --session \
+    --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.GetConnectionUnixProcessID org.gtk.vfs.Daemon 2>/dev/null |
+    tr -dc '0-9 ' | awk '{print $NF}')
+  [[ -n ${gvfsd_pid:-} ]] && stop_tree "$gvfsd_pid"
+fi
+[[ -s $R/dbus/pid ]] && stop_tree "$(cat "$R/dbus/pid")"
+
+if mountpoint -q "$R/xdg/gvfs" 2>/dev/null; then
+  fusermount3 -u "$R/xdg/gvfs" 2>/dev/null || fusermount3 -uz "$R/xdg/gvfs" 2>/dev/null || umount -l "$R/xdg/gvfs"
+fi
+
+if [[ -s $R/samba/pid/smbd.pid ]]; then
+  stop_tree "$(cat "$R/samba/pid/smbd.pid")"
+fi
+
+if [[ -s $R/created-users ]]; then
+  while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
+fi
+
+if grep -qF "$R" /proc/mounts; then
+  log "still mounted under $R; left in place"
+  exit 1
+fi
+rm -rf "$R"
