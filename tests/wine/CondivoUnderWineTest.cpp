@@ -17,8 +17,8 @@ namespace {
 using WinProcess::CrLfLines;
 using WinProcess::Outcome;
 
-Outcome Condivo(const std::vector<std::wstring>& arguments) {
-  return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments);
+Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Options& options = {}) {
+  return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments, options);
 }
 
 const std::string Usage = CrLfLines({
@@ -117,6 +117,21 @@ TEST(UnknownSwitch, PrintsNothingAndEndsWithStatusZero) {
     EXPECT_EQ(run.status, 0u);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(Console, UnwritableOutputEndsWithStatusOneAndTheSystemsReasonOnStandardError) {
+  WinProcess::Options unreadable;
+  unreadable.outputUnreadable = true;
+  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
+           {}, {L"-p", L"s3cret"}, {L"-d", L"\\\\no-such-host\\share"}}) {
+    SCOPED_TRACE(testing::Message() << arguments.size() << " argument(s)");
+    PutOnClipboard(L"left over");
+    Outcome run = Condivo(arguments, unreadable);
+    EXPECT_EQ(run.status, 1u);
+    EXPECT_EQ(run.err, "Cannot write to standard output: " + SystemText(ERROR_NO_DATA) + "\r\n") << Printable(run.err);
+    // The clipboard comes after the lines: it is never reached.
+    EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "left over");
   }
 }
 

@@ -65,10 +65,11 @@ std::wstring Quote(const std::wstring& argument) {
 }
 
 Outcome Run(const std::wstring& program, const std::vector<std::wstring>& arguments,
-            unsigned long timeoutMs) {
+            const Options& options) {
   Handle outRead, outWrite, errRead, errWrite;
   ChildPipe(outRead, outWrite);
   ChildPipe(errRead, errWrite);
+  if (options.outputUnreadable) outRead.Reset();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   Handle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr));
@@ -94,8 +95,10 @@ Outcome Run(const std::wstring& program, const std::vector<std::wstring>& argume
 
   Outcome outcome;
   std::thread errReader(ReadAll, errRead.get(), std::ref(outcome.err));
-  std::thread outReader(ReadAll, outRead.get(), std::ref(outcome.out));
-  if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+  std::thread outReader([&] {
+    if (outRead.get() != nullptr) ReadAll(outRead.get(), outcome.out);
+  });
+  if (WaitForSingleObject(process.get(), options.timeoutMs) != WAIT_OBJECT_0) {
     outcome.timedOut = true;
     TerminateProcess(process.get(), 255);
     WaitForSingleObject(process.get(), INFINITE);

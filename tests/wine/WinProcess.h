@@ -13,10 +13,16 @@ struct Outcome {
   std::string err;
 };
 
+struct Options {
+  unsigned long timeoutMs = 60000;
+  // Standard output is a pipe nobody reads: every write to it fails.
+  bool outputUnreadable = false;
+};
+
 // program is a Windows path; standard input is NUL. The arguments are
 // quoted so that CommandLineToArgvW gives them back unchanged.
 Outcome Run(const std::wstring& program, const std::vector<std::wstring>& arguments,
-            unsigned long timeoutMs = 60000);
+            const Options& options = {});
 
 // One argument as it must appear on a command line.
 std::wstring Quote(const std::wstring& argument);
