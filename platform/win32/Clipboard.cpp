@@ -7,67 +7,46 @@
 namespace Platform {
 namespace {
 
-[[noreturn]] void Unavailable(DWORD code, const char* step) {
-  ThrowSystemError(code, std::string("Clipboard unavailable: ") + step);
+struct Failure {
+  DWORD code = ERROR_SUCCESS;
+  const char* step = nullptr;
+};
+
+[[noreturn]] void Unavailable(Failure failure) {
+  ThrowSystemError(failure.code, std::string("Clipboard unavailable: ") + failure.step);
 }
 
-// A clipboard owner needs a window; a message-only one is never shown.
-class OwnerWindow {
- public:
-  OwnerWindow()
-      : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr)) {
-    if (window_ == nullptr) Unavailable(GetLastError(), "CreateWindowExW");
+// A clipboard owner needs a window (with none, SetClipboardData fails after
+// EmptyClipboard); a message-only one is never shown.
+HWND CreateOwnerWindow() {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (window == nullptr) Unavailable({GetLastError(), "CreateWindowExW"});
+  return window;
+}
+
+Failure OpenClipboardFor(HWND owner) {
+  // Clipboard viewers and history tools hold it for a moment after every
+  // change; someone holding it longer is a failure.
+  for (int attempt = 0;; ++attempt) {
+    if (OpenClipboard(owner)) return {};
+    DWORD error = GetLastError();
+    if (attempt == 9) return {error, "OpenClipboard"};
+    Sleep(20);
   }
-  ~OwnerWindow() { DestroyWindow(window_); }
-  OwnerWindow(const OwnerWindow&) = delete;
-  OwnerWindow& operator=(const OwnerWindow&) = delete;
-  HWND get() const { return window_; }
+}
 
- private:
-  HWND window_;
-};
-
-class OpenedClipboard {
- public:
-  explicit OpenedClipboard(HWND owner) {
-    // Clipboard viewers and history tools hold it for a moment after every
-    // change; someone holding it longer is a failure.
-    for (int attempt = 0; !OpenClipboard(owner); ++attempt) {
-      DWORD error = GetLastError();
-      if (attempt == 9) Unavailable(error, "OpenClipboard");
-      Sleep(20);
-    }
-  }
-  ~OpenedClipboard() {
-    if (open_) CloseClipboard();
-  }
-  OpenedClipboard(const OpenedClipboard&) = delete;
-  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-  void Close() {
-    open_ = false;
-    if (!CloseClipboard()) Unavailable(GetLastError(), "CloseClipboard");
-  }
-
- private:
-  bool open_ = true;
-};
-
-}  // namespace
-
-void SetClipboardText(const std::u16string& text) {
-  OwnerWindow owner;
-  OpenedClipboard clipboard(owner.get());
-  if (!EmptyClipboard()) Unavailable(GetLastError(), "EmptyClipboard");
-
+// With the clipboard open: replaces its contents with the text.
+Failure PutUnicodeText(const std::u16string& text) {
+  if (!EmptyClipboard()) return {GetLastError(), "EmptyClipboard"};
   const std::size_t size = (text.size() + 1) * sizeof(char16_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (memory == nullptr) Unavailable(GetLastError(), "GlobalAlloc");
+  if (memory == nullptr) return {GetLastError(), "GlobalAlloc"};
   void* target = GlobalLock(memory);
   if (target == nullptr) {
     DWORD error = GetLastError();
     GlobalFree(memory);
-    Unavailable(error, "GlobalLock");
+    return {error, "GlobalLock"};
   }
   std::memcpy(target, text.c_str(), size);
   GlobalUnlock(memory);
@@ -75,9 +54,22 @@ void SetClipboardText(const std::u16string& text) {
   if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
     DWORD error = GetLastError();
     GlobalFree(memory);
-    Unavailable(error, "SetClipboardData");
+    return {error, "SetClipboardData"};
   }
-  clipboard.Close();
+  return {};
+}
+
+}  // namespace
+
+void SetClipboardText(const std::u16string& text) {
+  HWND owner = CreateOwnerWindow();
+  Failure failure = OpenClipboardFor(owner);
+  if (failure.step == nullptr) {
+    failure = PutUnicodeText(text);
+    if (!CloseClipboard() && failure.step == nullptr) failure = {GetLastError(), "CloseClipboard"};
+  }
+  DestroyWindow(owner);
+  if (failure.step != nullptr) Unavailable(failure);
 }
 
 }  // namespace Platform

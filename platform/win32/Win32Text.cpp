@@ -1,6 +1,6 @@
 #include "Win32Text.h"
 
-#include <system_error>
+#include <stdexcept>
 
 namespace Platform {
 namespace {
@@ -15,11 +15,6 @@ std::string Narrow(UINT codePage, std::wstring_view text) {
   return out;
 }
 
-class SystemCategory : public std::error_category {
- public:
-  const char* name() const noexcept override { return "win32"; }
-  std::string message(int code) const override { return SystemErrorText(static_cast<DWORD>(code)); }
-};
 
 }  // namespace
 
@@ -53,8 +48,7 @@ std::string SystemErrorText(DWORD code) {
 }
 
 void ThrowSystemError(DWORD code, const std::string& context) {
-  static const SystemCategory category;
-  throw std::system_error(static_cast<int>(code), category, context);
+  throw std::runtime_error(context + ": " + SystemErrorText(code));
 }
 
 }  // namespace Platform

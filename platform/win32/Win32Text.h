@@ -16,8 +16,8 @@ std::string WideToAnsi(std::wstring_view text);
 // The system's own description of an error code, in UTF-8.
 std::string SystemErrorText(DWORD code);
 
-// std::system_error for a Win32 error code; what() carries the context and
-// the system's description.
+// A failure whose what() carries the context and the system's description
+// of a Win32 error code.
 [[noreturn]] void ThrowSystemError(DWORD code, const std::string& context);
 
 }  // namespace Platform
