@@ -1,0 +1,329 @@
+// condivo -c and -d as processes against a private smbd on 127.0.0.1 and a
+// private session bus with gvfsd and gvfsd-fuse. Without those services
+// every test fails.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "RunProcess.h"
+#include "Win32Api.h"
+
+using ProcessTest::CrLfLines;
+using ProcessTest::Outcome;
+
+namespace {
+
+std::string Services() {
+  const char* folder = std::getenv("CONDIVO_SERVICES");
+  return folder ? folder : "";
+}
+
+std::string ReadLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+bool Listening(const char* address, int port) {
+  return ProcessTest::Run({"/bin/bash", "-c", "exec 3<>/dev/tcp/" + std::string(address) + "/" +
+                                                  std::to_string(port)}).status == 0;
+}
+
+// The private session, for the programs we start and for this process.
+std::map<std::string, std::optional<std::string>> Session() {
+  std::string r = Services();
+  return {{"HOME", r + "/home"},
+          {"XDG_RUNTIME_DIR", r + "/xdg"},
+          {"DBUS_SESSION_BUS_ADDRESS", ReadLine(r + "/dbus/address")},
+          {"GVFS_REMOTE_VOLUME_MONITOR_IGNORE", "1"},
+          {"KRB5_CONFIG", r + "/krb5.conf"},
+          {"LANG", "C.UTF-8"},
+          {"DISPLAY", std::nullopt},
+          {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
+Outcome Spawn(const std::vector<std::string>& argv,
+            std::map<std::string, std::optional<std::string>> changes = {}) {
+  ProcessTest::Options options;
+  options.environment = Session();
+  for (auto& [name, value] : changes) options.environment[name] = value;
+  options.timeout = std::chrono::seconds(60);
+  return ProcessTest::Run(argv, options);
+}
+
+Outcome Condivo(std::vector<std::string> arguments,
+                std::map<std::string, std::optional<std::string>> changes = {}) {
+  arguments.insert(arguments.begin(), CONDIVO_PROGRAM);
+  return Spawn(arguments, changes);
+}
+
+std::string Line(const std::string& text) { return CrLfLines({text}); }
+
+// The encoding condivo -p prints; without a desktop its clipboard step then
+// fails, after the printing.
+std::string Encode(const std::string& clear) {
+  Outcome outcome = Condivo({"-p", clear});
+  const std::string prefix = "Password codificata:  ";
+  EXPECT_TRUE(outcome.out.starts_with(prefix)) << outcome.out;
+  return outcome.out.substr(prefix.size(), outcome.out.find('\r') - prefix.size());
+}
+
+// gvfsd's own record of its mounts (gio mount -l takes half a second).
+std::string Mounts() {
+  return Spawn({"/usr/bin/gdbus", "call", "--session", "--dest", "org.gtk.vfs.Daemon", "--object-path",
+                "/org/gtk/vfs/mounttracker", "--method", "org.gtk.vfs.MountTracker.ListMounts2", "false"})
+      .out;
+}
+bool NoShareMounted() { return Mounts().find("smb-share") == std::string::npos; }
+
+// gvfsd-fuse shows a new mount a moment after GVfs reports it mounted.
+int OpenThroughFuse(const std::string& path) {
+  int descriptor = -1;
+  for (int k = 0; k < 150 && descriptor < 0; ++k) {
+    descriptor = open(path.c_str(), O_RDONLY);
+    if (descriptor < 0) usleep(20000);
+  }
+  return descriptor;
+}
+
+Outcome List(const std::string& uri) { return Spawn({"/usr/bin/gio", "list", uri}); }
+
+std::string FusePath(const std::string& mountName) { return Services() + "/xdg/gvfs/" + mountName; }
+
+class GvfsSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(Services().empty())
+        << "CONDIVO_SERVICES is not set: start tests/services/linux-start.sh (scripts/test.sh does)";
+    ASSERT_TRUE(Listening("127.0.0.1", 445)) << "no smbd on 127.0.0.1:445";
+    ASSERT_FALSE(ReadLine(Services() + "/dbus/address").empty()) << "no private session bus";
+    for (auto& [name, value] : Session()) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    UnmountAll();
+  }
+  void TearDown() override { UnmountAll(); }
+  static void UnmountAll() {
+    if (!Services().empty() && !NoShareMounted()) Spawn({"/usr/bin/gio", "mount", "-f", "-s", "smb"});
+  }
+  std::string alice = Encode("s3cret");
+};
+
+TEST_F(GvfsSession, ConnectListReconnectDisconnectTwice) {
+  Outcome connect = Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice});
+  EXPECT_EQ(connect.out, Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
+  EXPECT_EQ(connect.status, 0);
+  EXPECT_EQ(connect.err, "");
+
+  // The connection outlives the run, and nothing of ours runs on.
+  Outcome list = List("smb://alice@127.0.0.1/docs");
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("hello.txt"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("sub"), std::string::npos) << list.out;
+  EXPECT_EQ(Spawn({"/bin/bash", "-c", "for p in /proc/[0-9]*; do [[ $(readlink $p/exe) == \"$0\" ]] && echo $p; done",
+                 CONDIVO_PROGRAM}).out, "");
+
+  Outcome again = Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice});
+  EXPECT_EQ(again.out, Line("Connessione \"\\\\127.0.0.1\\docs\" gia' esistente."));
+  EXPECT_EQ(again.status, 0);
+
+  Outcome disconnect = Condivo({"-d", "\\\\127.0.0.1\\docs"});
+  EXPECT_EQ(disconnect.out, Line("Disconnesso da  \\\\127.0.0.1\\docs"));
+  EXPECT_EQ(disconnect.status, 0);
+  EXPECT_TRUE(NoShareMounted()) << Mounts();
+
+  Outcome twice = Condivo({"-d", "\\\\127.0.0.1\\docs"});
+  EXPECT_EQ(twice.out, Line("Non c'era connessione presente per \\\\127.0.0.1\\docs"));
+  EXPECT_EQ(twice.status, 0);
+}
+
+TEST_F(GvfsSession, LongPathConnectsTheShareRootAndDisconnectsOnlyByIt) {
+  Outcome connect = Condivo({"-c", "\\\\127.0.0.1\\docs\\sub", "alice", alice});
+  EXPECT_EQ(connect.out, Line("Connesso a  \"\\\\127.0.0.1\\docs\\sub\""));
+  EXPECT_NE(List("smb://alice@127.0.0.1/docs").out.find("hello.txt"), std::string::npos);
+
+  EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs\\sub", "alice", alice}).out,
+            Line("Connessione \"\\\\127.0.0.1\\docs\\sub\" gia' esistente."));
+
+  Outcome longer = Condivo({"-d", "\\\\127.0.0.1\\docs\\sub"});
+  EXPECT_EQ(longer.out, Line("Non c'era connessione presente per \\\\127.0.0.1\\docs\\sub"));
+  EXPECT_EQ(longer.status, 0);
+  EXPECT_EQ(List("smb://alice@127.0.0.1/docs").status, 0) << "the mount must stay";
+
+  // Server and share names compare without case, as on Windows.
+  EXPECT_EQ(Condivo({"-d", "\\\\127.0.0.1\\DOCS"}).out, Line("Disconnesso da  \\\\127.0.0.1\\DOCS"));
+  EXPECT_NE(List("smb://alice@127.0.0.1/docs").status, 0);
+}
+
+TEST_F(GvfsSession, FailuresPrintTheirLineWithStatusZeroAndMountNothing) {
+  std::string otherSettings = Spawn({OTHER_SETTINGS_ENCODER, "s3cret"}).out;
+  otherSettings.pop_back();
+  ASSERT_NE(otherSettings, alice);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-c", "\\\\127.0.0.1\\docs", "alice", Encode("wrong")}, "ERROR_LOGON_FAILURE"},
+           {{"-c", "\\\\127.0.0.1\\docs", "mallory", alice}, "ERROR_LOGON_FAILURE"},
+           {{"-c", "\\\\127.0.0.1\\docs", "alice", otherSettings}, "ERROR_LOGON_FAILURE"},
+           {{"-c", "\\\\127.0.0.1\\docs", "alice"}, "ERROR_LOGON_FAILURE"},
+           {{"-c", "\\\\127.0.0.1\\docs"}, "ERROR_LOGON_FAILURE"},  // anonymous, no guest here
+           {{"-c", "\\\\127.0.0.1\\nosuch", "alice", alice}, "ERROR_BAD_NET_NAME"},
+           {{"-c", "\\\\127.0.0.1", "alice", alice}, "ERROR_BAD_NET_NAME"},
+           {{"-c", "\\\\127.0.0.9\\docs", "alice", alice}, "Errore non specificato durante Condivo. (53)"},
+           {{"-c", "\\\\nosuchhost\\docs", "alice", alice}, "Errore non specificato durante Condivo. (53)"},
+           {{"-c", "", "alice", alice}, "Non e' stato indicato il nome host"},
+           {{"-c", "server\\docs", "alice", alice}, "ERROR_BAD_NET_NAME"}}) {
+    Outcome outcome = Condivo(c.arguments);
+    EXPECT_EQ(outcome.out, Line(c.line)) << c.arguments[1];
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(NoShareMounted()) << c.arguments[1];
+  }
+}
+
+TEST_F(GvfsSession, NoSessionBusOrNoGvfsIsNoNetwork) {
+  std::map<std::string, std::optional<std::string>> noBus = {
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Services() + "/no-such-bus"}};
+  for (const std::string& command : {"-c", "-d"}) {
+    Outcome outcome = Condivo({command, "\\\\127.0.0.1\\docs", "alice", alice}, noBus);
+    EXPECT_EQ(outcome.out, Line("ERROR_NO_NETWORK")) << command;
+    EXPECT_EQ(outcome.status, 0);
+  }
+  // A bus of its own whose only service folder is empty: no gvfsd to start.
+  Outcome noGvfs = Spawn({"/usr/bin/dbus-run-session", "--config-file=" + Services() + "/dbus/empty-services.conf",
+                        "--", CONDIVO_PROGRAM, "-c", "\\\\127.0.0.1\\docs", "alice", alice});
+  EXPECT_EQ(noGvfs.out, Line("ERROR_NO_NETWORK"));
+  EXPECT_EQ(noGvfs.status, 0);
+  EXPECT_TRUE(NoShareMounted());
+}
+
+TEST_F(GvfsSession, BusyShareStaysMountedUntilItsFilesAreClosed) {
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).out,
+            Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
+  std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
+  int held = OpenThroughFuse(file);
+  ASSERT_GE(held, 0) << file;
+  char first;
+  ASSERT_EQ(read(held, &first, 1), 1);
+
+  Outcome busy = Condivo({"-d", "\\\\127.0.0.1\\docs"});
+  EXPECT_EQ(busy.out, Line("ERROR_OPEN_FILES"));
+  EXPECT_EQ(busy.status, 0);
+  EXPECT_EQ(List("smb://alice@127.0.0.1/docs").status, 0) << "the mount must stay";
+
+  close(held);
+  EXPECT_EQ(Condivo({"-d", "\\\\127.0.0.1\\docs"}).out, Line("Disconnesso da  \\\\127.0.0.1\\docs"));
+}
+
+TEST_F(GvfsSession, ForceDisconnectsABusyShare) {
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).out,
+            Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
+  std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
+  int held = OpenThroughFuse(file);
+  ASSERT_GE(held, 0) << file << ": " << std::strerror(errno);
+  std::u16string name = u"\\\\127.0.0.1\\docs";
+  EXPECT_EQ(WNetCancelConnection2W(name.c_str(), CONNECT_UPDATE_PROFILE, FALSE), 2401u);
+  EXPECT_EQ(WNetCancelConnection2W(name.c_str(), CONNECT_UPDATE_PROFILE, TRUE), 0u);
+  close(held);
+  EXPECT_TRUE(NoShareMounted());
+}
+
+TEST_F(GvfsSession, HostileHostsReachOnlyWhatIsWritten) {
+  // alice's own password each time: reaching her share on 127.0.0.1:445 or
+  // :4445 by any other reading of the text would connect.
+  struct Case {
+    std::string host;
+    std::string line;
+  };
+  const std::string unknownHost = "Errore non specificato durante Condivo. (53)";
+  for (const Case& c : std::vector<Case>{
+           {"\\\\alice@127.0.0.1\\docs", unknownHost},
+           {"\\\\bob@127.0.0.1\\docs", unknownHost},
+           {"\\\\127.0.0.1:4445\\docs", unknownHost},
+           {"\\\\127.0.0.1:445\\docs", unknownHost},
+           {"\\\\127.0.0.1%2Fdocs\\docs", unknownHost},
+           {"\\\\127.0.0.1\\docs?x", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\docs#y", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\do%63s", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\docs%2Fsub", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\docs/sub", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\docs;x", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\ docs", "ERROR_BAD_NET_NAME"},
+           {"\\\\127.0.0.1\\..", "ERROR_BAD_NET_NAME"},
+           {"\\\\..\\docs", unknownHost}}) {
+    Outcome outcome = Condivo({"-c", c.host, "alice", alice});
+    EXPECT_EQ(outcome.out, Line(c.line)) << c.host;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(NoShareMounted()) << c.host;
+  }
+  // Blanks and non-ASCII letters are carried through to the share that has them.
+  for (const std::string share : {"my docs", "caff\xC3\xA8"}) {
+    Outcome outcome = Condivo({"-c", "\\\\127.0.0.1\\" + share, "alice", alice});
+    EXPECT_EQ(outcome.out, Line("Connesso a  \"\\\\127.0.0.1\\" + share + "\"")) << share;
+    EXPECT_NE(Mounts().find(share + " on 127.0.0.1"), std::string::npos) << Mounts();
+  }
+  EXPECT_NE(List("smb://alice@127.0.0.1/my%20docs").out.find("note.txt"), std::string::npos);
+  EXPECT_NE(List("smb://alice@127.0.0.1/caff%C3%A8").out.find("menu.txt"), std::string::npos);
+}
+
+TEST_F(GvfsSession, OneUserPerServerAsOnWindows) {
+  std::string bob = Encode("b0bpass");
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).status, 0);
+  // The same share below a folder that is not there: the service is asked.
+  EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs\\missing", "bob", bob}).out,
+            Line("Connessione \"\\\\127.0.0.1\\docs\\missing\" gia' presente."));
+  EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\public"}).out,
+            Line("Connessione \"\\\\127.0.0.1\\public\" gia' presente."));
+  EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs\\missing", "ALICE", alice}).out,
+            Line("Connesso a  \"\\\\127.0.0.1\\docs\\missing\""));
+  EXPECT_EQ(Mounts().find("user=bob"), std::string::npos);
+}
+
+TEST_F(GvfsSession, UserNameFormsAndAnonymous) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string listed;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-c", "\\\\127.0.0.1\\docs", "WORKGROUP\\alice", alice}, "smb://WORKGROUP;alice@127.0.0.1/docs"},
+           {{"-c", "\\\\127.0.0.1\\docs", "alice@WORKGROUP", alice}, "smb://WORKGROUP;alice@127.0.0.1/docs"},
+           {{"-c", "\\\\127.0.0.1\\public"}, "smb://127.0.0.1/public"}}) {
+    EXPECT_EQ(Condivo(c.arguments).out, Line("Connesso a  \"" + c.arguments[1] + "\"")) << c.arguments.size();
+    EXPECT_EQ(List(c.listed).status, 0) << c.listed;
+    EXPECT_EQ(Condivo({"-d", c.arguments[1]}).out, Line("Disconnesso da  " + c.arguments[1]));
+  }
+}
+
+TEST_F(GvfsSession, AttributesNeverMountAndFollowTheMount) {
+  auto timed = [](const std::u16string& path) {
+    auto start = std::chrono::steady_clock::now();
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    return attributes;
+  };
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\docs"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(timed(u"\\\\127.0.0.9\\docs"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(NoShareMounted());
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).status, 0);
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\docs"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\DOCS\\sub\\"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\docs\\sub\\..\\..\\sub"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\docs\\hello.txt"), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\docs\\missing"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(timed(u"\\\\127.0.0.1\\public"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(timed(u"/tmp"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(timed(u"/no/such/path"), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
