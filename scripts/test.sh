@@ -12,8 +12,17 @@ status=0
 echo "== Linux build"
 cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/linux
-echo "== Linux tests"
-ctest --test-dir build/linux --output-on-failure --timeout 300 || status=1
+echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
+if linux_services=$(tests/services/linux-start.sh); then
+  trap 'tests/services/linux-stop.sh "$linux_services"' EXIT
+  CONDIVO_SERVICES=$linux_services ctest --test-dir build/linux --output-on-failure --timeout 300 || status=1
+  tests/services/linux-stop.sh "$linux_services" || status=1
+  trap - EXIT
+else
+  # The GVfs tests fail on their own without the services; run them all.
+  status=1
+  ctest --test-dir build/linux --output-on-failure --timeout 300 || true
+fi
 
 echo "== Windows build (MinGW-w64)"
 if cmake --preset windows && cmake --build build/windows; then

@@ -11,6 +11,8 @@ mkdir -p "$R"
 R=$(cd "$R" && pwd)
 chmod 755 "$R"  # the share folders are reached as alice and bob
 log() { echo "linux-start: $*" >&2; }
+# A start that fails half-way takes down what it had started.
+trap 'status=$?; ((status == 0)) || "$(dirname "$0")/linux-stop.sh" "$R"; exit $status' EXIT
 fail() { log "$*"; exit 1; }
 
 wait_for() {  # tries, command...

@@ -48,6 +48,14 @@ fi
 if [[ -s $R/samba/pid/smbd.pid ]]; then
   stop_tree "$(cat "$R/samba/pid/smbd.pid")"
 fi
+# smbd starts samba-dcerpcd on demand and it leaves smbd's tree: find it,
+# and its workers, by the configuration file that only this run uses.
+for cmdline in /proc/[0-9]*/cmdline; do
+  if tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -qF -- "--configfile=$R/samba/smb.conf"; then
+    pid=${cmdline#/proc/}; pid=${pid%/cmdline}
+    stop_tree "$pid"
+  fi
+done
 
 if [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
