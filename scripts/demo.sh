@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The whole road on a fresh machine: installs what is missing, builds the
+# Linux program, starts a throwaway Samba share on 127.0.0.1 and a private
+# GVfs session, encodes a password with condivo -p, connects with -c, lists
+# the share through the connection, disconnects with -d, and cleans up.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${CONDIVO_BUILD_DIR:-$root/build/linux}
+say() { printf '\n== %s\n' "$*"; }
+
+say "Installing missing packages (scripts/install-packages.sh)"
+"$root/scripts/install-packages.sh"
+
+say "Building into $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target condivo
+condivo=$build/app/condivo
+
+say "Starting a throwaway Samba server (share docs, user alice, password s3cret) and a private session bus with gvfsd"
+services=$("$root/tests/services/linux-start.sh")
+trap 'say "Cleaning up: stopping smbd, the session bus, gvfsd and its FUSE view; removing $services"; "$root/tests/services/linux-stop.sh" "$services"' EXIT
+echo "everything lives under $services"
+# The session's environment, as a desktop session would provide it.
+source "$services/env.sh"
+cd "$services"
+
+say "Encoding the password: condivo -p s3cret"
+# There is no desktop here, so after printing the encoding the clipboard
+# step fails and condivo ends with status 1; the encoding is on stdout.
+encode_status=0
+encoded_output=$("$condivo" -p s3cret) || encode_status=$?
+printf '%s\n' "$encoded_output" | tr -d '\r'
+echo "(exit status $encode_status: no clipboard without a desktop)"
+encoded=$(printf '%s\n' "$encoded_output" | tr -d '\r' | sed -n 's/^Password codificata:  //p')
+[[ -n $encoded ]] || { echo "no encoded password in the output" >&2; exit 1; }
+
+say "Connecting: condivo -c '\\\\127.0.0.1\\docs' alice $encoded"
+"$condivo" -c '\\127.0.0.1\docs' alice "$encoded" | tr -d '\r'
+
+say "Listing the share through the connection: gio list smb://alice@127.0.0.1/docs"
+gio list smb://alice@127.0.0.1/docs
+echo "and through its FUSE view, as any program can read it:"
+ls -l "$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=docs,user=alice"
+
+say "Connecting again: the connection is already there"
+"$condivo" -c '\\127.0.0.1\docs' alice "$encoded" | tr -d '\r'
+
+say "Disconnecting: condivo -d '\\\\127.0.0.1\\docs'"
+"$condivo" -d '\\127.0.0.1\docs' | tr -d '\r'
+
+say "Disconnecting again: nothing is left to disconnect"
+"$condivo" -d '\\127.0.0.1\docs' | tr -d '\r'
