@@ -9,7 +9,7 @@ packages=(
   xvfb xclip xsel wl-clipboard
   # connections: GVfs session and a Samba server on loopback
   dbus libglib2.0-dev libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3
-  samba smbclient libsmbclient-dev iproute2
+  samba smbclient libsmbclient-dev iproute2 procps util-linux passwd
   # Windows build and its tests under Wine
   g++-mingw-w64-x86-64-posix wine64
   # benchmark
