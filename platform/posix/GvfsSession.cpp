@@ -53,8 +53,7 @@ struct Answers {
   int questions = 0;
 };
 
-void OnAskPassword(GMountOperation* operation, const char*, const char* defaultUser,
-                   const char* defaultDomain, GAskPasswordFlags flags, gpointer data) {
+void OnAskPassword(GMountOperation* operation, const char*, const char*, const char* defaultDomain, GAskPasswordFlags flags, gpointer data) {
   auto* answers = static_cast<Answers*>(data);
   if (++answers->questions > 1) {
     g_mount_operation_reply(operation, G_MOUNT_OPERATION_ABORTED);
@@ -70,7 +69,6 @@ void OnAskPassword(GMountOperation* operation, const char*, const char* defaultU
                                  identity.domain.empty() ? defaultDomain : identity.domain.c_str());
     g_mount_operation_set_password(operation, answers->password->c_str());
   }
-  (void)defaultUser;
   g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
 }
 

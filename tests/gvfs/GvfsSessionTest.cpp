@@ -195,7 +195,7 @@ TEST_F(GvfsSession, FailuresPrintTheirLineWithStatusZeroAndMountNothing) {
 TEST_F(GvfsSession, NoSessionBusOrNoGvfsIsNoNetwork) {
   std::map<std::string, std::optional<std::string>> noBus = {
       {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Services() + "/no-such-bus"}};
-  for (const std::string& command : {"-c", "-d"}) {
+  for (const char* command : {"-c", "-d"}) {
     Outcome outcome = Condivo({command, "\\\\127.0.0.1\\docs", "alice", alice}, noBus);
     EXPECT_EQ(outcome.out, Line("ERROR_NO_NETWORK")) << command;
     EXPECT_EQ(outcome.status, 0);
@@ -303,6 +303,34 @@ TEST_F(GvfsSession, UserNameFormsAndAnonymous) {
     EXPECT_EQ(List(c.listed).status, 0) << c.listed;
     EXPECT_EQ(Condivo({"-d", c.arguments[1]}).out, Line("Disconnesso da  " + c.arguments[1]));
   }
+}
+
+TEST_F(GvfsSession, RequestsNoShareCanAnswerGetTheirWindowsCodes) {
+  struct Case {
+    DWORD type;
+    std::u16string local, remote;
+    DWORD result;
+  };
+  for (const Case& c : std::vector<Case>{
+           {RESOURCETYPE_DISK, u"Z:", u"\\\\127.0.0.1\\docs", 1200},
+           {2, u"", u"\\\\127.0.0.1\\docs", 66},
+           {RESOURCETYPE_DISK, u"", u"\\\\127.0.0.1\\docs\\sub", 67},
+           {RESOURCETYPE_DISK, u"", u"\\\\127.0.0.1\\", 67},
+           {RESOURCETYPE_DISK, u"", u"", 67},
+           {RESOURCETYPE_DISK, u"", u"\\\\\\docs", 53},
+           {RESOURCETYPE_ANY, u"", u"\\\\127.0.0.1\\docs", 0}}) {
+    std::u16string local = c.local, remote = c.remote, password = u"s3cret", user = u"alice";
+    NETRESOURCEW resource{};
+    resource.dwType = c.type;
+    resource.lpLocalName = local.data();
+    resource.lpRemoteName = remote.data();
+    EXPECT_EQ(WNetAddConnection3W(nullptr, &resource, password.c_str(), user.c_str(), 0), c.result)
+        << std::string(remote.begin(), remote.end());
+  }
+  EXPECT_EQ(WNetAddConnection3W(nullptr, nullptr, u"", u"", 0), 87u);
+  for (std::u16string name : {u"Z:", u"\\\\127.0.0.1\\docs\\", u"\\\\127.0.0.1", u""})
+    EXPECT_EQ(WNetCancelConnection2W(name.c_str(), 0, FALSE), 2250u);
+  EXPECT_EQ(WNetCancelConnection2W(u"\\\\127.0.0.1\\docs", 0, FALSE), 0u);
 }
 
 TEST_F(GvfsSession, AttributesNeverMountAndFollowTheMount) {
