@@ -110,7 +110,10 @@ std::string ShareUri(std::string_view server, std::string_view share, const Iden
 
 std::string PathUri(std::string_view shareUri, const std::vector<std::string>& rest) {
   std::string uri(shareUri);
-  for (const std::string& component : rest) uri += "/" + EscapeComponent(component);
+  for (const std::string& component : rest) {
+    uri += '/';
+    uri += EscapeComponent(component);
+  }
   return uri;
 }
 
