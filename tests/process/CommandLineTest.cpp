@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Condivo.h"
+#include "ExpectedUsage.h"
 #include "RunProcess.h"
 #include "TestFolder.h"
 
@@ -10,25 +11,8 @@ using namespace ProcessTest;
 
 namespace {
 
-const std::string UsageText = CrLfLines({
-    "Condivo - Programma abbinato al software Orvana.",
-    "",
-    " Condivo -p <password in chiaro>",
-    "",
-    "   Esegue la codifica della password, e la copia negli appunti.",
-    "",
-    " Condivo -c <\\\\nome host> <nome utente> <password>",
-    "",
-    "   Esegue la connessione all'host indicato.",
-    "   <\\\\nome host>       = nome del computer a cui ci si vuole collegare",
-    "   <nome utente>       = nome utente da usare per il collegamento ",
-    "   <password criptata> = password criptata creata con l'opzione -p ",
-    "",
-    " Condivo -d <nome host>",
-    "",
-    "   Esegue la disconnessione dall'host indicato.",
-    "",
-});
+const std::string UsageText =
+    CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
 
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "Condivo.h"
+#include "ExpectedUsage.h"
 #include "Win32Api.h"
 #include "WinProcess.h"
 
@@ -21,25 +22,8 @@ Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Op
   return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments, options);
 }
 
-const std::string Usage = CrLfLines({
-    "Condivo - Programma abbinato al software Orvana.",
-    "",
-    " Condivo -p <password in chiaro>",
-    "",
-    "   Esegue la codifica della password, e la copia negli appunti.",
-    "",
-    " Condivo -c <\\\\nome host> <nome utente> <password>",
-    "",
-    "   Esegue la connessione all'host indicato.",
-    "   <\\\\nome host>       = nome del computer a cui ci si vuole collegare",
-    "   <nome utente>       = nome utente da usare per il collegamento ",
-    "   <password criptata> = password criptata creata con l'opzione -p ",
-    "",
-    " Condivo -d <nome host>",
-    "",
-    "   Esegue la disconnessione dall'host indicato.",
-    "",
-});
+const std::string Usage =
+    CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
 
 std::string Printable(const std::string& bytes) {
   std::string out;
