@@ -5,14 +5,6 @@
 namespace PosixNet {
 namespace {
 
-template <typename T>
-struct Owned {
-  T* p = nullptr;
-  ~Owned() {
-    if (p) g_object_unref(p);
-  }
-};
-
 GioAnswer AnswerOf(GError* error) {
   GioAnswer answer;
   answer.ok = error == nullptr;
@@ -32,20 +24,26 @@ std::optional<std::string> SpecValue(GVariant* items, const char* key) {
   return text;
 }
 
-// Runs a private main context on this thread until the callback has come.
-struct Waiter {
-  GMainContext* context = g_main_context_new();
+// An asynchronous GIO call's outcome, filled in by its callback.
+struct Pending {
   bool done = false;
   GError* error = nullptr;
-  Waiter() { g_main_context_push_thread_default(context); }
-  ~Waiter() {
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
-  }
-  void Wait() {
-    while (!done) g_main_context_iteration(context, TRUE);
-  }
 };
+
+// Starts a call on a private main context of this thread and runs that
+// context until the call's callback has come: the call blocks, as the
+// Win32 functions do, and no other source of the process can run meanwhile.
+template <typename Start>
+GioAnswer RunToCompletion(Start start) {
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  Pending pending;
+  start(&pending);
+  while (!pending.done) g_main_context_iteration(context, TRUE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  return AnswerOf(pending.error);
+}
 
 struct Answers {
   const Identity* identity;
@@ -86,7 +84,7 @@ SessionMounts ListShareMounts() {
     g_error_free(error);
     return session;
   }
-  Owned<GDBusConnection> ownedBus{bus};
+  g_autoptr(GDBusConnection) ownedBus = bus;
   // The mount tracker is gvfsd's own record; asking it also starts gvfsd.
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.gtk.vfs.Daemon", "/org/gtk/vfs/mounttracker", "org.gtk.vfs.MountTracker",
@@ -144,54 +142,52 @@ bool SameUser(const ShareMount& mount, const Identity& identity) {
 }
 
 GioAnswer MountShare(const std::string& uri, const Identity& identity, const std::string& password) {
-  Waiter waiter;
-  Owned<GFile> file{g_file_new_for_uri(uri.c_str())};
-  Owned<GMountOperation> operation{g_mount_operation_new()};
+  g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
+  g_autoptr(GMountOperation) operation = g_mount_operation_new();
   Answers answers{&identity, &password};
-  g_signal_connect(operation.p, "ask-password", G_CALLBACK(OnAskPassword), &answers);
-  g_signal_connect(operation.p, "ask-question", G_CALLBACK(OnAskQuestion), nullptr);
-  g_file_mount_enclosing_volume(
-      file.p, G_MOUNT_MOUNT_NONE, operation.p, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* w = static_cast<Waiter*>(data);
-        g_file_mount_enclosing_volume_finish(G_FILE(source), result, &w->error);
-        w->done = true;
-      },
-      &waiter);
-  waiter.Wait();
-  return AnswerOf(waiter.error);
+  g_signal_connect(operation, "ask-password", G_CALLBACK(OnAskPassword), &answers);
+  g_signal_connect(operation, "ask-question", G_CALLBACK(OnAskQuestion), nullptr);
+  return RunToCompletion([&](Pending* pending) {
+    g_file_mount_enclosing_volume(
+        file, G_MOUNT_MOUNT_NONE, operation, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* p = static_cast<Pending*>(data);
+          g_file_mount_enclosing_volume_finish(G_FILE(source), result, &p->error);
+          p->done = true;
+        },
+        pending);
+  });
 }
 
 GioAnswer UnmountShare(const std::string& uri, bool force) {
-  Waiter waiter;
-  Owned<GFile> file{g_file_new_for_uri(uri.c_str())};
+  g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
   GError* error = nullptr;
-  Owned<GMount> mount{g_file_find_enclosing_mount(file.p, nullptr, &error)};
-  if (!mount.p) return AnswerOf(error);
+  g_autoptr(GMount) mount = g_file_find_enclosing_mount(file, nullptr, &error);
+  if (!mount) return AnswerOf(error);
   // No mount operation: GVfs then answers "busy" instead of asking which
   // programs to stop.
-  g_mount_unmount_with_operation(
-      mount.p, force ? G_MOUNT_UNMOUNT_FORCE : G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* w = static_cast<Waiter*>(data);
-        g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &w->error);
-        w->done = true;
-      },
-      &waiter);
-  waiter.Wait();
-  return AnswerOf(waiter.error);
+  return RunToCompletion([&](Pending* pending) {
+    g_mount_unmount_with_operation(
+        mount, force ? G_MOUNT_UNMOUNT_FORCE : G_MOUNT_UNMOUNT_NONE, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto* p = static_cast<Pending*>(data);
+          g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &p->error);
+          p->done = true;
+        },
+        pending);
+  });
 }
 
 std::optional<bool> IsDirectory(const std::string& uri) {
-  Owned<GFile> file{g_file_new_for_uri(uri.c_str())};
+  g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
   GError* error = nullptr;
-  Owned<GFileInfo> info{g_file_query_info(file.p, G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                          G_FILE_QUERY_INFO_NONE, nullptr, &error)};
-  if (!info.p) {
+  g_autoptr(GFileInfo) info =
+      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, &error);
+  if (!info) {
     g_error_free(error);
     return std::nullopt;
   }
-  return g_file_info_get_file_type(info.p) == G_FILE_TYPE_DIRECTORY;
+  return g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY;
 }
 
 }  // namespace PosixNet
