@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole road on a fresh machine: installs what is missing, builds the
 # Linux program, starts a throwaway Samba share on 127.0.0.1 and a private
-# GVfs session, encodes a password with condivo -p, connects with -c, lists
-# the share through the connection, disconnects with -d, and cleans up.
+# GVfs session and a throwaway X server for the clipboard, encodes a
+# password with condivo -p, connects with -c, lists the share through the
+# connection, disconnects with -d, and cleans up.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CONDIVO_BUILD_DIR:-$root/build/linux}
@@ -18,21 +19,34 @@ condivo=$build/app/condivo
 
 say "Starting a throwaway Samba server (share docs, user alice, password s3cret) and a private session bus with gvfsd"
 services=$("$root/tests/services/linux-start.sh")
-trap 'say "Cleaning up: stopping smbd, the session bus, gvfsd and its FUSE view; removing $services"; "$root/tests/services/linux-stop.sh" "$services"' EXIT
+xvfb_pid=
+cleanup() {
+  say "Cleaning up: stopping Xvfb, smbd, the session bus, gvfsd and its FUSE view; removing $services"
+  [[ -z $xvfb_pid ]] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
+  "$root/tests/services/linux-stop.sh" "$services"
+}
+trap cleanup EXIT
 echo "everything lives under $services"
 # The session's environment, as a desktop session would provide it.
 source "$services/env.sh"
 cd "$services"
 
+say "Starting a throwaway X server (Xvfb) for the clipboard"
+exec 3>"$services/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 50); do [[ -s $services/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$services/display")
+unset WAYLAND_DISPLAY
+echo "DISPLAY=$DISPLAY"
+
 say "Encoding the password: condivo -p s3cret"
-# There is no desktop here, so after printing the encoding the clipboard
-# step fails and condivo ends with status 1; the encoding is on stdout.
-encode_status=0
-encoded_output=$("$condivo" -p s3cret) || encode_status=$?
+encoded_output=$("$condivo" -p s3cret)
 printf '%s\n' "$encoded_output" | tr -d '\r'
-echo "(exit status $encode_status: no clipboard without a desktop)"
 encoded=$(printf '%s\n' "$encoded_output" | tr -d '\r' | sed -n 's/^Password codificata:  //p')
 [[ -n $encoded ]] || { echo "no encoded password in the output" >&2; exit 1; }
+echo "the clipboard now holds: $(xclip -o -selection clipboard)"
 
 say "Connecting: condivo -c '\\\\127.0.0.1\\docs' alice $encoded"
 "$condivo" -c '\\127.0.0.1\docs' alice "$encoded" | tr -d '\r'
