@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Utf8.h"
+#include "WriteAll.h"
 
 extern char** environ;
 
@@ -70,16 +71,6 @@ Helper ChooseHelper() {
   Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;  // the helper went away; its exit status tells why
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 // Starts the helper with the pipe as its standard input; returns
 // posix_spawn's error number.
 int Spawn(Helper& helper, int inputFd, pid_t& pid) {
@@ -114,8 +105,6 @@ int Spawn(Helper& helper, int inputFd, pid_t& pid) {
 
 void SetClipboardText(const std::u16string& text) {
   Helper helper = ChooseHelper();
-  std::signal(SIGPIPE, SIG_IGN);
-
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
@@ -130,7 +119,7 @@ void SetClipboardText(const std::u16string& text) {
     throw std::system_error(spawnError, std::generic_category(),
                             "Clipboard unavailable: cannot start " + helper.path);
   }
-  WriteAll(pipeFds[1], Utf16ToUtf8(text));
+  WriteAll(pipeFds[1], Utf16ToUtf8(text));  // a failure shows in the exit status
   ::close(pipeFds[1]);
 
   int status = 0;

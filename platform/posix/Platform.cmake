@@ -1,4 +1,4 @@
-target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf8.cpp)
+target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf8.cpp ${CMAKE_CURRENT_LIST_DIR}/WriteAll.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # The three Win32 calls over the user's GVfs session. libsmbclient is only

@@ -1,0 +1,13 @@
+// Writing a whole byte string to a file descriptor, for the console and the
+// clipboard helper's pipe.
+#pragma once
+
+#include <string_view>
+
+namespace Platform {
+
+// 0 when every byte is written, the errno otherwise. A reader that went
+// away gives EPIPE instead of ending the process with SIGPIPE.
+int WriteAll(int fd, std::string_view bytes);
+
+}  // namespace Platform
