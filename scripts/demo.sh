@@ -19,10 +19,9 @@ condivo=$build/app/condivo
 
 say "Starting a throwaway Samba server (share docs, user alice, password s3cret) and a private session bus with gvfsd"
 services=$("$root/tests/services/linux-start.sh")
-xvfb_pid=
 cleanup() {
   say "Cleaning up: stopping Xvfb, smbd, the session bus, gvfsd and its FUSE view; removing $services"
-  [[ -z $xvfb_pid ]] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
+  [[ ! -s $services/xvfb.pid ]] || kill "$(cat "$services/xvfb.pid")" 2>/dev/null || true
   "$root/tests/services/linux-stop.sh" "$services"
 }
 trap cleanup EXIT
@@ -32,12 +31,8 @@ source "$services/env.sh"
 cd "$services"
 
 say "Starting a throwaway X server (Xvfb) for the clipboard"
-exec 3>"$services/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 320x200x24 >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 50); do [[ -s $services/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$services/display")
+DISPLAY=$("$root/tests/services/xvfb-start.sh" "$services")
+export DISPLAY
 unset WAYLAND_DISPLAY
 echo "DISPLAY=$DISPLAY"
 

@@ -18,18 +18,7 @@ for tool in "$loader" /usr/bin/Xvfb /usr/bin/xclip; do
   [[ -x $tool ]] || { echo "wine-start: $tool is missing (scripts/install-packages.sh)" >&2; exit 1; }
 done
 
-# Xvfb picks a free display itself and reports it; no TCP listener.
-exec 3>"$state/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$state/xvfb.log" 2>&1 &
-echo $! >"$state/xvfb.pid"
-exec 3>&-
-for _ in $(seq 100); do
-  [[ -s $state/display ]] && break
-  kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || { cat "$state/xvfb.log" >&2; exit 1; }
-  sleep 0.1
-done
-[[ -s $state/display ]] || { echo "wine-start: Xvfb reported no display" >&2; exit 1; }
-display=":$(tr -d '[:space:]' <"$state/display")"
+display=$("$(dirname "$0")/xvfb-start.sh" "$state")
 
 export WINEPREFIX=$state/prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
