@@ -7,12 +7,12 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(SMBCLIENT REQUIRED smbclient)
 
-add_library(CondivoPosixNet STATIC
+add_library(CondivoLinuxNet STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SmbUri.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetOutcomes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenFiles.cpp)
-target_include_directories(CondivoPosixNet PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(CondivoPosixNet PUBLIC CondivoPlatform PkgConfig::GIO)
+target_include_directories(CondivoLinuxNet PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
+target_link_libraries(CondivoLinuxNet PUBLIC CondivoPlatform PkgConfig::GIO)
 
 add_library(CondivoWin32Net OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/WNetAddConnection3W.cpp
@@ -22,4 +22,4 @@ add_library(CondivoWin32Net OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/SmbProbe.cpp)
 target_include_directories(CondivoWin32Net PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_include_directories(CondivoWin32Net PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${SMBCLIENT_INCLUDE_DIRS})
-target_link_libraries(CondivoWin32Net PUBLIC CondivoPosixNet ${CMAKE_DL_LIBS})
+target_link_libraries(CondivoWin32Net PUBLIC CondivoLinuxNet ${CMAKE_DL_LIBS})

@@ -26,25 +26,25 @@ struct Folder {
 TEST(HasOpenFiles, SeesADescriptorBelowTheFolderOnly) {
   Folder folder;
   std::string share = (folder.path / "share").string();
-  EXPECT_FALSE(PosixNet::HasOpenFiles(share));
+  EXPECT_FALSE(LinuxNet::HasOpenFiles(share));
   // A neighbour whose name starts the same is not below it.
   int other = open((folder.path / "share2" / "g.txt").c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
-  EXPECT_FALSE(PosixNet::HasOpenFiles(share));
+  EXPECT_FALSE(LinuxNet::HasOpenFiles(share));
   int held = open((folder.path / "share" / "sub" / "f.txt").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
-  EXPECT_TRUE(PosixNet::HasOpenFiles(share));
+  EXPECT_TRUE(LinuxNet::HasOpenFiles(share));
   close(held);
   close(other);
-  EXPECT_FALSE(PosixNet::HasOpenFiles(share));
-  EXPECT_FALSE(PosixNet::HasOpenFiles(""));
+  EXPECT_FALSE(LinuxNet::HasOpenFiles(share));
+  EXPECT_FALSE(LinuxNet::HasOpenFiles(""));
 }
 
 TEST(HasOpenFiles, SeesAWorkingFolderBelowIt) {
   Folder folder;
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path / "share" / "sub");
-  bool busy = PosixNet::HasOpenFiles((folder.path / "share").string());
+  bool busy = LinuxNet::HasOpenFiles((folder.path / "share").string());
   std::filesystem::current_path(before);
   EXPECT_TRUE(busy);
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace PosixNet {
+namespace LinuxNet {
 namespace {
 
 bool IsBelow(std::string_view path, std::string_view directory) {
@@ -51,4 +51,4 @@ bool HasOpenFiles(const std::string& directory) {
   return found;
 }
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <set>
 
-using namespace PosixNet;
+using namespace LinuxNet;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "SmbUri.h"
 #include "Win32Api.h"
 
-using namespace PosixNet;
+using namespace LinuxNet;
 
 // Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
 // nothing to update.

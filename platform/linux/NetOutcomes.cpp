@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace PosixNet {
+namespace LinuxNet {
 namespace {
 
 constexpr DWORD Success = 0;
@@ -85,4 +85,4 @@ DWORD Classify(Stage stage, int code) {
   return static_cast<DWORD>(AnyCode);
 }
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

@@ -1,5 +1,5 @@
 // The part of the Win32 API that FunzioniBase calls, declared for Linux.
-// Our own layer (platform/posix/WNet*.cpp, GetFileAttributesW.cpp) defines
+// Our own layer (platform/linux/WNet*.cpp, GetFileAttributesW.cpp) defines
 // the functions over the user's GVfs session.
 #pragma once
 

@@ -2,7 +2,7 @@
 
 #include "SmbUri.h"
 
-using namespace PosixNet;
+using namespace LinuxNet;
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace PosixNet {
+namespace LinuxNet {
 
 // Processes that cannot be inspected (another user's) are not counted.
 bool HasOpenFiles(const std::string& directory);
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

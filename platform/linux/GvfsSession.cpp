@@ -2,7 +2,7 @@
 
 #include <gio/gio.h>
 
-namespace PosixNet {
+namespace LinuxNet {
 namespace {
 
 GioAnswer AnswerOf(GError* error) {
@@ -190,4 +190,4 @@ std::optional<bool> IsDirectory(const std::string& uri) {
   return g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY;
 }
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

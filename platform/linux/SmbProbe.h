@@ -8,10 +8,10 @@
 
 #include "SmbUri.h"
 
-namespace PosixNet {
+namespace LinuxNet {
 
 // errno of opening uri as a directory with these credentials, 0 when it
 // opens; nullopt when libsmbclient cannot be loaded.
 std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, const std::string& password);
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

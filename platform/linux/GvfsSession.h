@@ -8,7 +8,7 @@
 
 #include "SmbUri.h"
 
-namespace PosixNet {
+namespace LinuxNet {
 
 // One smb-share mount as GVfs records it.
 struct ShareMount {
@@ -48,4 +48,4 @@ GioAnswer UnmountShare(const std::string& uri, bool force);
 // nullopt when the location cannot be read; never mounts anything.
 std::optional<bool> IsDirectory(const std::string& uri);
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace PosixNet {
+namespace LinuxNet {
 
 // \\server\share\a\b as UTF-8 components, split at backslashes only.
 struct UncPath {
@@ -46,4 +46,4 @@ std::string PathUri(std::string_view shareUri, const std::vector<std::string>& r
 // Server and share names compare as Windows compares them, ignoring case.
 bool SameName(std::string_view a, std::string_view b);
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

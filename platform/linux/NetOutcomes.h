@@ -8,7 +8,7 @@
 
 #include "Win32Api.h"
 
-namespace PosixNet {
+namespace LinuxNet {
 
 // Where an outcome is learnt, in the order a connection attempt meets them.
 enum class Stage {
@@ -54,4 +54,4 @@ std::span<const Outcome> OutcomeTable();
 // The result of the first row of the stage that names the code, or AnyCode.
 DWORD Classify(Stage stage, int code);
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

@@ -4,7 +4,7 @@
 
 #include "Utf8.h"
 
-namespace PosixNet {
+namespace LinuxNet {
 namespace {
 
 std::vector<std::u16string_view> SplitAtBackslashes(std::u16string_view text) {
@@ -119,4 +119,4 @@ std::string PathUri(std::string_view shareUri, const std::vector<std::string>& r
 
 bool SameName(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

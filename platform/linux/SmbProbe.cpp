@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace PosixNet {
+namespace LinuxNet {
 namespace {
 
 struct Library {
@@ -103,4 +103,4 @@ std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, 
   return error;
 }
 
-}  // namespace PosixNet
+}  // namespace LinuxNet

@@ -8,7 +8,7 @@
 #include "Utf8.h"
 #include "Win32Api.h"
 
-using namespace PosixNet;
+using namespace LinuxNet;
 
 namespace {
 
