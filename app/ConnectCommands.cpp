@@ -1,5 +1,6 @@
 #include "Condivo.h"
 #include "FunzioniBase.h"
+#include "PasswordText.h"
 
 namespace Condivo {
 namespace {

@@ -1,18 +1,19 @@
-#include <random>
+#include "PasswordText.h"
 
 #include "BuildSettings.h"
-#include "Condivo.h"
 #include "DUtils.h"
-#include "Platform/RandomSeed.h"
 
 namespace Condivo {
 namespace {
 
+namespace Keys = BuildSettings::PasswordText;
+
+static_assert(DUtils::KeyCore::KeyChecksumFits(Keys::CipherKey),
+              "CONDIVO_CIPHER_KEY: the checksum of its hexadecimal form passes 65535");
+
 constexpr std::size_t MaxPasswordLength = 255;
 
-Bytes TransportKey() {
-  return Bytes(std::begin(BuildSettings::TransportKey), std::end(BuildSettings::TransportKey));
-}
+Bytes TransportKey() { return Bytes(std::begin(Keys::TransportKey), std::end(Keys::TransportKey)); }
 
 std::uint8_t KeyByte(const Bytes& key, std::size_t i, std::uint8_t value) {
   return key.empty() ? value : static_cast<std::uint8_t>(value ^ key[i % key.size()]);
@@ -23,12 +24,6 @@ int HexDigit(std::uint8_t c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Seeded once per run, on the first draw.
-std::mt19937_64& Generator() {
-  static std::mt19937_64 generator(Platform::RandomSeed());
-  return generator;
 }
 
 }  // namespace
@@ -59,16 +54,16 @@ std::u16string HexDecodeXor(const Bytes& key, const Bytes& text) {
 std::u16string EncodePasswordWithPrefix(char16_t first, char16_t second,
                                         const std::u16string& clearPassword) {
   std::u16string cipher = DUtils::EncryptText(std::u16string{first, second} + clearPassword,
-                                              BuildSettings::CipherKey);
+                                              Keys::CipherKey);
   Bytes bytes(cipher.begin(), cipher.end());  // every cipher unit is 0-255
   return HexEncodeXor(TransportKey(), bytes);
 }
 
-std::u16string EncodePassword(const std::u16string& clearPassword) {
+std::u16string EncodePassword(const std::u16string& clearPassword, RandomSource& random) {
   std::uniform_int_distribution<int> firstDraw(0, 109);
   std::uniform_int_distribution<int> secondDraw(0, 99);
-  auto first = static_cast<char16_t>(32 + firstDraw(Generator()));
-  auto second = static_cast<char16_t>(33 + secondDraw(Generator()));
+  auto first = static_cast<char16_t>(32 + firstDraw(random));  // r1 before r2
+  auto second = static_cast<char16_t>(33 + secondDraw(random));
   return EncodePasswordWithPrefix(first, second, clearPassword);
 }
 
@@ -79,7 +74,7 @@ std::u16string DecodePassword(const std::u16string& encodedPassword) {
   bytes.reserve(encodedPassword.size());
   for (char16_t unit : encodedPassword) bytes.push_back(unit < 0x80 ? static_cast<std::uint8_t>(unit) : 0xFF);
   std::u16string decrypted = DUtils::DecryptText(HexDecodeXor(TransportKey(), bytes),
-                                                 BuildSettings::CipherKey);
+                                                 Keys::CipherKey);
   if (decrypted.size() <= 2) return {};
   return decrypted.substr(2, MaxPasswordLength);
 }

@@ -27,13 +27,17 @@ if(NOT CONDIVO_TRANSPORT_KEY MATCHES "^0[xX][0-9a-fA-F][0-9a-fA-F]?$")
   message(FATAL_ERROR "CONDIVO_TRANSPORT_KEY must be one byte written as 0xNN, not '${CONDIVO_TRANSPORT_KEY}'")
 endif()
 
-# Writes folder/BuildSettings.h from the template; tests use it for builds
-# with other settings than the cache's.
-function(condivo_write_build_settings folder CONDIVO_CIPHER_KEY CONDIVO_CIPHER_MULTIPLIER
+# condivo_add_build_settings(target key multiplier addend transport): an
+# interface target whose BuildSettings.h holds these values. The program's
+# own is CondivoBuildSettings, from the cache variables checked above.
+function(condivo_add_build_settings target CONDIVO_CIPHER_KEY CONDIVO_CIPHER_MULTIPLIER
          CONDIVO_CIPHER_ADDEND CONDIVO_TRANSPORT_KEY)
-  configure_file("${PROJECT_SOURCE_DIR}/lib/DUtils/BuildSettings.h.in" "${folder}/BuildSettings.h" @ONLY)
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  configure_file("${CONDIVO_BUILD_SETTINGS_TEMPLATE}" "${folder}/BuildSettings.h" @ONLY)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE "${folder}")
 endfunction()
 
-set(CONDIVO_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
-condivo_write_build_settings("${CONDIVO_GENERATED_DIR}" "${CONDIVO_CIPHER_KEY}" "${CONDIVO_CIPHER_MULTIPLIER}"
-                             "${CONDIVO_CIPHER_ADDEND}" "${CONDIVO_TRANSPORT_KEY}")
+set(CONDIVO_BUILD_SETTINGS_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in")
+condivo_add_build_settings(CondivoBuildSettings "${CONDIVO_CIPHER_KEY}" "${CONDIVO_CIPHER_MULTIPLIER}"
+                           "${CONDIVO_CIPHER_ADDEND}" "${CONDIVO_TRANSPORT_KEY}")

@@ -7,15 +7,13 @@
 namespace DUtils {
 namespace {
 
-constexpr std::uint32_t Multiplier = BuildSettings::CipherMultiplier;
-constexpr std::uint32_t Addend = BuildSettings::CipherAddend;
+constexpr std::uint32_t Multiplier = BuildSettings::Cipher::Multiplier;
+constexpr std::uint32_t Addend = BuildSettings::Cipher::Addend;
 
 static_assert(Multiplier < 65536 && Addend < 65536,
               "CONDIVO_CIPHER_MULTIPLIER and CONDIVO_CIPHER_ADDEND must be below 65536");
 static_assert(Multiplier % 4 == 1 && Addend % 2 == 1,
               "the cipher generator needs a multiplier of 1 mod 4 and an odd addend");
-static_assert(HexKeyWeightedSum(BuildSettings::CipherKey) <= 0xFFFF,
-              "CONDIVO_CIPHER_KEY: the checksum of its hexadecimal form passes 65535");
 
 std::uint32_t NextState(std::uint32_t cipherUnit, std::uint32_t state) {
   // Unsigned 32-bit wrap-around keeps the low 15 bits exact.
@@ -25,23 +23,16 @@ std::uint32_t NextState(std::uint32_t cipherUnit, std::uint32_t state) {
 }  // namespace
 
 std::u16string KeyToHex(std::u16string_view key) {
-  static constexpr char16_t Digits[] = u"0123456789ABCDEF";
   std::u16string hex;
-  for (char16_t unit : key) {
-    int digits = unit > 0xFFF ? 4 : unit > 0xFF ? 3 : 2;
-    for (int d = digits - 1; d >= 0; --d) hex += Digits[(unit >> (4 * d)) & 0xF];
-  }
+  KeyCore::ForEachHexDigit(key, [&hex](char16_t digit) { hex += digit; });
   return hex;
 }
 
 std::uint16_t KeyChecksum(std::u16string_view text) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint64_t next = sum + static_cast<std::uint64_t>(i + 1) * text[i];
-    if (next > 0xFFFF) throw std::range_error("Range check error: cipher key checksum exceeds 65535");
-    sum = static_cast<std::uint32_t>(next);
-  }
-  return static_cast<std::uint16_t>(sum);
+  KeyCore::WeightedSum total;
+  for (char16_t code : text) total.Add(code);
+  if (total.overflow) throw std::range_error("Range check error: cipher key checksum exceeds 65535");
+  return static_cast<std::uint16_t>(total.sum);
 }
 
 std::u16string EncryptText(std::u16string_view plain, std::u16string_view key) {

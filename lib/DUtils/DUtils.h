@@ -19,20 +19,40 @@ std::uint16_t KeyChecksum(std::u16string_view text);
 std::u16string EncryptText(std::u16string_view plain, std::u16string_view key);
 std::u16string DecryptText(std::u16string_view cipher, std::u16string_view key);
 
-// The unchecked sum KeyChecksum(KeyToHex(key)) would compute, usable at
-// compile time to reject a key before it can fail at run time.
-constexpr std::uint64_t HexKeyWeightedSum(std::u16string_view key) {
-  std::uint64_t sum = 0;
-  std::uint64_t position = 0;
+// The core KeyToHex and KeyChecksum share, in constexpr form so that a build
+// can refuse its key before the key could fail at run time.
+namespace KeyCore {
+
+template <typename Digit>
+constexpr void ForEachHexDigit(std::u16string_view key, Digit digit) {
+  constexpr char16_t Digits[] = u"0123456789ABCDEF";
   for (char16_t unit : key) {
-    int digits = unit > 0xFFF ? 4 : unit > 0xFF ? 3 : 2;
-    for (int d = digits - 1; d >= 0; --d) {
-      unsigned nibble = (unit >> (4 * d)) & 0xF;
-      unsigned code = nibble < 10 ? u'0' + nibble : u'A' + nibble - 10;
-      sum += ++position * code;
-    }
+    int count = unit > 0xFFF ? 4 : unit > 0xFF ? 3 : 2;
+    for (int d = count - 1; d >= 0; --d) digit(Digits[(unit >> (4 * d)) & 0xF]);
   }
-  return sum;
 }
+
+// Adds one character at a time; overflow sticks once the sum passes 65535.
+struct WeightedSum {
+  std::uint32_t sum = 0;
+  std::uint32_t position = 0;
+  bool overflow = false;
+
+  constexpr void Add(char16_t code) {
+    if (overflow) return;
+    std::uint64_t next = sum + std::uint64_t{++position} * code;
+    if (next > 0xFFFF) overflow = true;
+    else sum = static_cast<std::uint32_t>(next);
+  }
+};
+
+// Whether KeyChecksum(KeyToHex(key)) stays within 16 bits.
+constexpr bool KeyChecksumFits(std::u16string_view key) {
+  WeightedSum total;
+  ForEachHexDigit(key, [&total](char16_t digit) { total.Add(digit); });
+  return !total.overflow;
+}
+
+}  // namespace KeyCore
 
 }  // namespace DUtils

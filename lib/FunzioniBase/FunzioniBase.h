@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "Win32Api.h"
+// The owner window's handle type, as the Win32 headers declare it; the
+// front end need not see those headers.
+struct HWND__;
 
 namespace FunzioniBase {
+
+using WindowHandle = HWND__*;
 
 using ResultCode = std::int32_t;
 
@@ -18,7 +22,7 @@ std::u16string ShareRoot(const std::u16string& path);
 
 // Connects to the share root of remotePath. silent: the service never asks
 // the user for credentials.
-ResultCode ConnectShare(HWND owner, const std::u16string& localName, const std::u16string& remotePath,
+ResultCode ConnectShare(WindowHandle owner, const std::u16string& localName, const std::u16string& remotePath,
                         const std::u16string& userName, const std::u16string& password, bool silent);
 
 ResultCode DisconnectShare(const std::u16string& name, bool force, bool updateProfile);

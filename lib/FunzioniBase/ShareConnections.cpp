@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Win32Api.h"
+
 namespace FunzioniBase {
 
 std::size_t CountChar(const std::u16string& text, char16_t character) {
@@ -16,7 +18,7 @@ std::u16string ShareRoot(const std::u16string& path) {
   return root;
 }
 
-ResultCode ConnectShare(HWND owner, const std::u16string& localName, const std::u16string& remotePath,
+ResultCode ConnectShare(WindowHandle owner, const std::u16string& localName, const std::u16string& remotePath,
                         const std::u16string& userName, const std::u16string& password, bool silent) {
   // The record takes writable texts; empty ones stay non-null, which asks
   // for no drive letter rather than for a default.

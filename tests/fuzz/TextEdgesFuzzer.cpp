@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Condivo.h"
+#include "PasswordText.h"
 #include "FunzioniBase.h"
 #include "Utf8.h"
 

@@ -14,9 +14,10 @@
 #include <sstream>
 
 #include "RunProcess.h"
+#include "TestText.h"
 #include "Win32Api.h"
 
-using ProcessTest::CrLfLines;
+using TestText::CrLfLines;
 using ProcessTest::Outcome;
 
 namespace {
@@ -38,17 +39,11 @@ bool Listening(const char* address, int port) {
                                                   std::to_string(port)}).status == 0;
 }
 
-// The private session, for the programs we start and for this process.
+// The private session, for the programs we start and for this process: as
+// the services script wrote it.
 std::map<std::string, std::optional<std::string>> Session() {
-  std::string r = Services();
-  return {{"HOME", r + "/home"},
-          {"XDG_RUNTIME_DIR", r + "/xdg"},
-          {"DBUS_SESSION_BUS_ADDRESS", ReadLine(r + "/dbus/address")},
-          {"GVFS_REMOTE_VOLUME_MONITOR_IGNORE", "1"},
-          {"KRB5_CONFIG", r + "/krb5.conf"},
-          {"LANG", "C.UTF-8"},
-          {"DISPLAY", std::nullopt},
-          {"WAYLAND_DISPLAY", std::nullopt}};
+  static const auto changes = ProcessTest::EnvironmentChangesOf(Services() + "/env.sh");
+  return changes;
 }
 
 Outcome Spawn(const std::vector<std::string>& argv,
@@ -72,9 +67,9 @@ std::string Line(const std::string& text) { return CrLfLines({text}); }
 // fails, after the printing.
 std::string Encode(const std::string& clear) {
   Outcome outcome = Condivo({"-p", clear});
-  const std::string prefix = "Password codificata:  ";
-  EXPECT_TRUE(outcome.out.starts_with(prefix)) << outcome.out;
-  return outcome.out.substr(prefix.size(), outcome.out.find('\r') - prefix.size());
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  EXPECT_TRUE(encoded) << outcome.out;
+  return encoded.value_or("");
 }
 
 // gvfsd's own record of its mounts (gio mount -l takes half a second).
@@ -106,6 +101,7 @@ class GvfsSession : public testing::Test {
         << "CONDIVO_SERVICES is not set: start tests/services/linux-start.sh (scripts/test.sh does)";
     ASSERT_TRUE(Listening("127.0.0.1", 445)) << "no smbd on 127.0.0.1:445";
     ASSERT_FALSE(ReadLine(Services() + "/dbus/address").empty()) << "no private session bus";
+    ASSERT_TRUE(Session().contains("DBUS_SESSION_BUS_ADDRESS")) << "no session in " << Services() << "/env.sh";
     for (auto& [name, value] : Session()) {
       if (value) setenv(name.c_str(), value->c_str(), 1);
       else unsetenv(name.c_str());

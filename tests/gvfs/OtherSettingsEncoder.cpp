@@ -3,12 +3,15 @@
 #include <iostream>
 #include <string>
 
-#include "Condivo.h"
+#include <random>
+
+#include "PasswordText.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string clear = argv[1];
-  std::u16string encoded = Condivo::EncodePassword(std::u16string(clear.begin(), clear.end()));
+  Condivo::RandomSource random(std::random_device{}());
+  std::u16string encoded = Condivo::EncodePassword(std::u16string(clear.begin(), clear.end()), random);
   std::cout << std::string(encoded.begin(), encoded.end()) << "\n";
   return 0;
 }

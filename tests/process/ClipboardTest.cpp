@@ -1,31 +1,23 @@
 // The encode command's clipboard: a real X server with xclip and xsel, and
 // stand-ins that show which helper is chosen and what it is handed.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 
 #include "RunProcess.h"
 #include "TestFolder.h"
+#include "TestText.h"
+#include "XServer.h"
 
 using namespace ProcessTest;
-
-extern char** environ;
 
 namespace {
 
 const std::string SystemPath = "/usr/local/bin:/usr/bin:/bin";
 
 std::string EncodedFrom(const std::string& out) {
-  const std::string label = "Password codificata:  ";
-  std::size_t end = out.find("\r\n");
-  if (out.rfind(label, 0) != 0 || end == std::string::npos) return "<no encoded line in: " + out + ">";
-  return out.substr(label.size(), end - label.size());
+  return TestText::EncodedPasswordOf(out).value_or("<no encoded line in: " + out + ">");
 }
 
 Outcome Encode(const std::string& password, std::map<std::string, std::optional<std::string>> environment) {
@@ -39,32 +31,12 @@ Outcome Encode(const std::string& password, std::map<std::string, std::optional<
 class RealClipboard : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "320x200x24", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int error = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    ASSERT_EQ(error, 0) << "Xvfb cannot be started: is the xvfb package installed?";
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
-    display = ":" + number;
+    server = StartXServer();
+    ASSERT_FALSE(server.display.empty()) << "Xvfb cannot be started: " << server.log;
+    display = server.display;
   }
 
-  static void TearDownTestSuite() {
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
+  static void TearDownTestSuite() { StopXServer(server); }
 
   static std::string ReadClipboard() {
     Options options;
@@ -73,11 +45,11 @@ class RealClipboard : public testing::Test {
     return ProcessTest::Run({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, options).out;
   }
 
-  static pid_t server;
+  static XServer server;
   static std::string display;
 };
 
-pid_t RealClipboard::server = -1;
+XServer RealClipboard::server;
 std::string RealClipboard::display;
 
 TEST_F(RealClipboard, XclipHoldsExactlyThePrintedPasswordAndTheRunDoesNotWaitForIt) {

@@ -2,19 +2,23 @@
 // its password text decodes to.
 #include <gtest/gtest.h>
 
-#include "Condivo.h"
+#include <cerrno>
+
 #include "ExpectedUsage.h"
+#include "PasswordText.h"
 #include "RunProcess.h"
+#include "SystemErrorText.h"
 #include "TestFolder.h"
+#include "TestText.h"
 
 using namespace ProcessTest;
+using TestText::Ascii;
+using TestText::CrLfLines;
 
 namespace {
 
 const std::string UsageText =
     CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
-
-std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // Runs the program with a clipboard stand-in that succeeds.
 class CommandLine : public testing::Test {
@@ -34,11 +38,9 @@ class CommandLine : public testing::Test {
 
   // The encoded password of the encode command's two lines.
   static std::string EncodedFrom(const Outcome& outcome) {
-    const std::string label = "Password codificata:  ";
-    EXPECT_EQ(outcome.out.rfind(label, 0), 0u) << outcome.out;
-    std::size_t end = outcome.out.find("\r\n");
-    EXPECT_EQ(outcome.out.substr(end), "\r\nCopiata negli appunti.\r\n");
-    return outcome.out.substr(label.size(), end - label.size());
+    std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+    EXPECT_TRUE(encoded) << outcome.out;
+    return encoded.value_or("");
   }
 
   std::string folder;
@@ -112,8 +114,7 @@ TEST(Output, UnwritableStandardOutputEndsWithStatus1AndADescription) {
     Outcome outcome = ProcessTest::Run(
         {"/bin/sh", "-c", "exec \"$0\"" + arguments + " >/dev/full", CONDIVO_PROGRAM}, options);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("Cannot write to standard output"), std::string::npos) << outcome.err;
-    EXPECT_TRUE(outcome.err.ends_with("\r\n"));
+    EXPECT_EQ(outcome.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(ENOSPC) + "\r\n");
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "DUtils.h"
 
@@ -39,9 +40,20 @@ TEST(KeyChecksum, RaisesARangeErrorInsteadOfWrapping) {
   EXPECT_THROW(EncryptText(u"x", std::u16string(40, u'Z')), std::range_error);
 }
 
-TEST(HexKeyWeightedSum, AgreesWithTheRunTimeChecksum) {
-  for (std::u16string key : {u"", u"0", u"9", u"key", u"\x100\xABCD"})
-    EXPECT_EQ(DUtils::HexKeyWeightedSum(key), DUtils::KeyChecksum(DUtils::KeyToHex(key)));
+// The compile-time check of the build's key must refuse exactly the keys
+// that would fail at run time.
+TEST(KeyChecksumFits, AgreesWithTheRunTimeChecksum) {
+  const std::vector<std::u16string> keys = {u"", u"0", u"9", u"key", u"\x100\xABCD", std::u16string(23, u'Z'),
+                                            std::u16string(24, u'Z'), std::u16string(100, u'7')};
+  for (const std::u16string& key : keys) {
+    bool throws = false;
+    try {
+      DUtils::KeyChecksum(DUtils::KeyToHex(key));
+    } catch (const std::range_error&) {
+      throws = true;
+    }
+    EXPECT_EQ(DUtils::KeyCore::KeyChecksumFits(key), !throws) << key.size();
+  }
 }
 
 TEST(Cipher, RoundTripsEveryTextOfBytes) {

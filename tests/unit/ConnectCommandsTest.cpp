@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Condivo.h"
+#include "PasswordText.h"
 #include "RecordingWin32Net.h"
 
 namespace fake = RecordingWin32Net;
@@ -29,7 +30,8 @@ TEST_F(ConnectCommands, AReachableDirectoryIsNotConnectedAgain) {
 }
 
 TEST_F(ConnectCommands, ConnectsSilentlyToTheRootWithTheDecodedPassword) {
-  std::u16string encoded = Condivo::EncodePassword(u"s3cret");
+  Condivo::RandomSource random(1);
+  std::u16string encoded = Condivo::EncodePassword(u"s3cret", random);
   EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs\\dir", u"alice", encoded),
             u"Connesso a  \"\\\\srv\\docs\\dir\"");
   EXPECT_EQ(fake::lastAdd.remoteName, u"\\\\srv\\docs");

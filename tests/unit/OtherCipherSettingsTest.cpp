@@ -2,7 +2,7 @@
 // addend: passwords encoded by a default build must not come back.
 #include <gtest/gtest.h>
 
-#include "Condivo.h"
+#include "PasswordText.h"
 #include "KnownEncodings.h"
 
 namespace {
@@ -17,7 +17,8 @@ TEST(OtherCipherSettings, DecodeDefaultEncodingsToOtherPasswordsOfTheSameLength)
 }
 
 TEST(OtherCipherSettings, StillRoundTripTheirOwnEncodings) {
-  EXPECT_EQ(Condivo::DecodePassword(Condivo::EncodePassword(u"s3cret")), u"s3cret");
+  Condivo::RandomSource random(7);
+  EXPECT_EQ(Condivo::DecodePassword(Condivo::EncodePassword(u"s3cret", random)), u"s3cret");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "BuildSettings.h"
-#include "Condivo.h"
+#include "PasswordText.h"
 #include "DUtils.h"
 #include "TestText.h"
 
@@ -17,6 +17,12 @@ using TestText::Ascii;
 
 namespace {
 
+// One random source for the suite, as the program has one per run.
+std::u16string Encode(const std::u16string& clear) {
+  static Condivo::RandomSource random(20261216);
+  return EncodePassword(clear, random);
+}
+
 Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 bool IsLowerHex(const std::u16string& text) {
@@ -27,8 +33,8 @@ bool IsLowerHex(const std::u16string& text) {
 // The two prefix characters an encoding was made with.
 std::u16string PrefixOf(const std::u16string& encoded) {
   Bytes transport = BytesOf(std::string(encoded.begin(), encoded.end()));
-  Bytes key(std::begin(BuildSettings::TransportKey), std::end(BuildSettings::TransportKey));
-  return DUtils::DecryptText(HexDecodeXor(key, transport), BuildSettings::CipherKey).substr(0, 2);
+  Bytes key(std::begin(BuildSettings::PasswordText::TransportKey), std::end(BuildSettings::PasswordText::TransportKey));
+  return DUtils::DecryptText(HexDecodeXor(key, transport), BuildSettings::PasswordText::CipherKey).substr(0, 2);
 }
 
 TEST(HexEncodeXor, XorsWithTheRepeatedKeyAndWritesLowerCasePairs) {
@@ -58,7 +64,7 @@ TEST(HexDecodeXor, ReadsPairsOfEitherCaseAndCountsInvalidPairsAs32) {
 
 TEST(EncodePassword, WritesTwoLowerCaseDigitsPerCharacterPlusThePrefix) {
   for (std::u16string clear : {u"", u"x", u"s3cret", u"caff\xE8 \x20AC"}) {
-    std::u16string encoded = EncodePassword(clear);
+    std::u16string encoded = Encode(clear);
     EXPECT_EQ(encoded.size(), 2 * (clear.size() + 2));
     EXPECT_TRUE(IsLowerHex(encoded));
   }
@@ -77,7 +83,7 @@ TEST(EncodePassword, RoundTripsKeepingTheLowByteOfEachCharacter) {
            {allBytes, allBytes},
            {std::u16string(255, u'p'), std::u16string(255, u'p')},
            {std::u16string(255, u'p') + u"qr", std::u16string(255, u'p')}})
-    EXPECT_EQ(DecodePassword(EncodePassword(c.clear)), c.decoded);
+    EXPECT_EQ(DecodePassword(Encode(c.clear)), c.decoded);
 }
 
 TEST(EncodePassword, PrefixCharactersOf128AndAboveSurvive) {
@@ -88,12 +94,17 @@ TEST(EncodePassword, PrefixCharactersOf128AndAboveSurvive) {
   }
 }
 
+TEST(EncodePassword, DrawsOnlyFromTheCallersSource) {
+  Condivo::RandomSource first(5), second(5);
+  EXPECT_EQ(EncodePassword(u"pw", first), EncodePassword(u"pw", second));
+}
+
 TEST(EncodePassword, DrawsEachPrefixCharacterUniformlyOverItsRange) {
   constexpr int Draws = 22000;
   std::vector<int> first(256), second(256);
   std::set<std::u16string> texts;
   for (int i = 0; i < Draws; ++i) {
-    std::u16string encoded = EncodePassword(u"same");
+    std::u16string encoded = Encode(u"same");
     texts.insert(encoded);
     std::u16string prefix = PrefixOf(encoded);
     ++first.at(prefix[0]);
@@ -119,7 +130,7 @@ TEST(EncodePassword, DrawsEachPrefixCharacterUniformlyOverItsRange) {
 }
 
 TEST(DecodePassword, ReadsUpperCaseDigitsLikeLowerCase) {
-  std::u16string encoded = EncodePassword(u"Secret");
+  std::u16string encoded = Encode(u"Secret");
   std::u16string upper = encoded;
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](char16_t c) { return c >= u'a' && c <= u'f' ? c - 32 : c; });
@@ -128,7 +139,7 @@ TEST(DecodePassword, ReadsUpperCaseDigitsLikeLowerCase) {
 }
 
 TEST(DecodePassword, IgnoresATrailingOddCharacter) {
-  std::u16string encoded = EncodePassword(u"odd");
+  std::u16string encoded = Encode(u"odd");
   EXPECT_EQ(DecodePassword(encoded + u"f"), u"odd");
 }
 
@@ -138,7 +149,7 @@ TEST(DecodePassword, TextsTooShortForAPasswordGiveTheEmptyOne) {
 }
 
 TEST(DecodePassword, CountsAnInvalidPairAs32) {
-  std::u16string encoded = EncodePassword(u"abcdef");
+  std::u16string encoded = Encode(u"abcdef");
   std::u16string invalid = encoded, as32 = encoded;
   invalid.replace(6, 2, u"x?");
   as32.replace(6, 2, u"20");
@@ -148,7 +159,7 @@ TEST(DecodePassword, CountsAnInvalidPairAs32) {
 
 TEST(DecodePassword, WideCharactersNeverPassForHexDigits) {
   // U+0130 and U+0161 have the low bytes of '0' and 'a'.
-  std::u16string encoded = EncodePassword(u"abcdef");
+  std::u16string encoded = Encode(u"abcdef");
   std::u16string wide = encoded, invalid = encoded;
   wide.replace(6, 2, u"\x0130\x0161");
   invalid.replace(6, 2, u"zz");
@@ -157,7 +168,7 @@ TEST(DecodePassword, WideCharactersNeverPassForHexDigits) {
 
 TEST(DecodePassword, KeepsAtMost255Characters) {
   std::u16string clear(300, u'k');
-  EXPECT_EQ(DecodePassword(EncodePassword(clear)), std::u16string(255, u'k'));
+  EXPECT_EQ(DecodePassword(Encode(clear)), std::u16string(255, u'k'));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <regex>
 #include <set>
 
-#include "Condivo.h"
+#include "PasswordText.h"
 #include "ExpectedUsage.h"
 #include "Win32Api.h"
 #include "WinProcess.h"
@@ -195,7 +195,8 @@ TEST_F(NetworkCommands, PrintOneLineInTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 1252u) << "the expected bytes are those of code page 1252";
   std::wstring encoded;
   {
-    std::u16string e = Condivo::EncodePassword(u"s3cret");
+    Condivo::RandomSource random(1);
+    std::u16string e = Condivo::EncodePassword(u"s3cret", random);
     encoded.assign(e.begin(), e.end());
   }
   struct Case {

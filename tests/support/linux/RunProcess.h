@@ -29,7 +29,13 @@ struct Options {
 // argv[0] is the program's path. Standard input is /dev/null.
 Outcome Run(const std::vector<std::string>& argv, const Options& options = {});
 
-// The bytes of lines ended by CR LF.
-std::string CrLfLines(const std::vector<std::string>& lines);
+}  // namespace ProcessTest
+
+namespace ProcessTest {
+
+// The changes to our own environment that sourcing a shell file makes (as
+// the services scripts write their sessions' env.sh): variables it sets,
+// and the ones it unsets as std::nullopt. Empty when bash fails.
+std::map<std::string, std::optional<std::string>> EnvironmentChangesOf(const std::string& shellFile);
 
 }  // namespace ProcessTest

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -110,10 +111,43 @@ Outcome Run(const std::vector<std::string>& argv, const Options& options) {
   return outcome;
 }
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
+}  // namespace ProcessTest
+
+namespace ProcessTest {
+namespace {
+
+std::map<std::string, std::string> ParseNulList(const std::string& bytes) {
+  std::map<std::string, std::string> variables;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string entry = bytes.substr(start, end - start);
+    if (std::size_t equals = entry.find('='); equals != std::string::npos)
+      variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+    start = end + 1;
+  }
+  return variables;
+}
+
+}  // namespace
+
+std::map<std::string, std::optional<std::string>> EnvironmentChangesOf(const std::string& shellFile) {
+  Outcome sourced = Run({"/bin/bash", "-c", "source \"$1\" && exec /usr/bin/env -0", "bash", shellFile});
+  if (sourced.status != 0) return {};
+  std::map<std::string, std::string> after = ParseNulList(sourced.out);
+  std::map<std::string, std::optional<std::string>> changes;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string text = *entry;
+    std::string name = text.substr(0, text.find('='));
+    if (!after.contains(name)) changes[name] = std::nullopt;
+  }
+  for (const auto& [name, value] : after) {
+    const char* ours = std::getenv(name.c_str());
+    // bash's own bookkeeping is not the file's doing.
+    if (name == "_" || name == "SHLVL" || name == "PWD" || name == "OLDPWD") continue;
+    if (!ours || value != ours) changes[name] = value;
+  }
+  return changes;
 }
 
 }  // namespace ProcessTest

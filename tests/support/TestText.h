@@ -1,0 +1,25 @@
+// Text helpers the suites share: UTF-8 and ASCII to the program's UTF-16,
+// CR LF lines, and the encode command's output.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace TestText {
+
+// Well-formed UTF-8 (test sources and data files) to UTF-16.
+std::u16string FromUtf8(std::string_view bytes);
+std::u16string Ascii(std::string_view text);
+// Each unit's low byte, as the program's ASCII texts come back from it.
+std::string Narrow(std::u16string_view text);
+
+// The bytes of lines each ended by CR LF, and back.
+std::string CrLfLines(const std::vector<std::string>& lines);
+std::vector<std::string> SplitCrLfLines(std::string_view bytes);
+
+// The encoded password when out is exactly the encode command's two lines.
+std::optional<std::string> EncodedPasswordOf(std::string_view out);
+
+}  // namespace TestText
