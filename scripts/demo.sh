@@ -6,14 +6,14 @@
 # connection, disconnects with -d, and cleans up.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${CONDIVO_BUILD_DIR:-$root/build/linux}
+build=${CONDIVO_BUILD_DIR:-$root/build/demo}
 say() { printf '\n== %s\n' "$*"; }
 
 say "Installing missing packages (scripts/install-packages.sh)"
-"$root/scripts/install-packages.sh"
+"$root/scripts/install-packages.sh" demo
 
 say "Building into $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCONDIVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target condivo
 condivo=$build/app/condivo
 

@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need (as root).
+# Installs the Debian packages a job needs (as root): what is missing of
+# the named groups, with one apt-get update.
+#
+#   scripts/install-packages.sh demo    # build the Linux program, run the demo
+#   scripts/install-packages.sh test    # everything the test command runs
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libbenchmark-dev
-  # clipboard tests
-  xvfb xclip xsel wl-clipboard
-  # connections: GVfs session and a Samba server on loopback
-  dbus libglib2.0-dev libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3
-  samba smbclient libsmbclient-dev iproute2 procps util-linux passwd
-  # Windows build and its tests under Wine
-  g++-mingw-w64-x86-64-posix wine64
-  # benchmark
-  hyperfine
-)
+# Building the Linux program.
+build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev)
+# The demo's services: a Samba share, a GVfs session, an X clipboard.
+services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
+          xvfb xclip iproute2 procps util-linux passwd)
+# The tests beyond those: GoogleTest, the fuzzers' clang, the other
+# clipboard helpers, the Windows build and Wine.
+tests=(clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard
+       g++-mingw-w64-x86-64-posix wine64)
+# Benchmarks, run by hand.
+bench=(libbenchmark-dev hyperfine)
+
+packages=()
+for group in "${@:-test}"; do
+  case $group in
+    demo) packages+=("${build[@]}" "${services[@]}") ;;
+    test) packages+=("${build[@]}" "${services[@]}" "${tests[@]}") ;;
+    bench) packages+=("${build[@]}" "${services[@]}" "${bench[@]}") ;;
+    *) echo "install-packages: unknown group '$group' (demo, test, bench)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds the Linux and the Windows
 # program, starts the services the tests need, runs them all, stops them.
-set -euo pipefail
+# A step that fails counts as failed and the others still run, so the
+# totals at the end are always printed.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-"$root/scripts/install-packages.sh"
-
 status=0
 counts=$(mktemp)
+failed_steps=()
+fail_step() { status=1; failed_steps+=("$1"); echo "!! step failed: $1" >&2; }
 
 # ctest, noting its counts (failed, total) for the totals printed at the end;
 # a file, so that runs in a subshell count too.
@@ -24,44 +26,61 @@ run_ctest() {
   return $code
 }
 
+linux_tests() {
+  local services code=0
+  services=$(tests/services/linux-start.sh) || {
+    # The GVfs tests fail on their own without the services; run them all.
+    run_ctest --test-dir build/linux --output-on-failure --timeout 300
+    return 1
+  }
+  CONDIVO_SERVICES=$services run_ctest --test-dir build/linux --output-on-failure --timeout 300 || code=1
+  tests/services/linux-stop.sh "$services" || code=1
+  return $code
+}
+
+windows_tests() {
+  local state code=0
+  state=$(mktemp -d)
+  if tests/services/wine-start.sh "$state"; then
+    (source "$state/env" && run_ctest --test-dir build/windows --output-on-failure --timeout 300) || code=1
+  else
+    code=1
+  fi
+  tests/services/wine-stop.sh "$state" || code=1
+  return $code
+}
+
+fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON &&
+    cmake --build build/fuzz --target text_edges_fuzzer &&
+    run_ctest --test-dir build/fuzz -R '^Fuzz\.' --output-on-failure
+}
+
+echo "== Packages"
+scripts/install-packages.sh test || fail_step "packages"
+
 echo "== Linux build"
-cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/linux
-echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
-if linux_services=$(tests/services/linux-start.sh); then
-  trap 'tests/services/linux-stop.sh "$linux_services"' EXIT
-  CONDIVO_SERVICES=$linux_services run_ctest --test-dir build/linux --output-on-failure --timeout 300 || status=1
-  tests/services/linux-stop.sh "$linux_services" || status=1
-  trap - EXIT
+if cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/linux; then
+  echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
+  linux_tests || fail_step "Linux tests"
 else
-  # The GVfs tests fail on their own without the services; run them all.
-  status=1
-  run_ctest --test-dir build/linux --output-on-failure --timeout 300 || true
+  fail_step "Linux build"
 fi
 
 echo "== Windows build (MinGW-w64)"
 if cmake --preset windows && cmake --build build/windows; then
   echo "== Windows tests (Wine)"
-  wine_state=$(mktemp -d)
-  trap 'tests/services/wine-stop.sh "$wine_state"' EXIT
-  if tests/services/wine-start.sh "$wine_state"; then
-    (source "$wine_state/env" && run_ctest --test-dir build/windows --output-on-failure --timeout 300) || status=1
-  else
-    status=1
-  fi
-  tests/services/wine-stop.sh "$wine_state"
-  trap - EXIT
+  windows_tests || fail_step "Windows tests"
 else
-  status=1
+  fail_step "Windows build"
 fi
 
 echo "== Fuzzing the text edges (clang, bounded)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON
-cmake --build build/fuzz --target text_edges_fuzzer
-run_ctest --test-dir build/fuzz -R '^Fuzz\.' --output-on-failure || status=1
+fuzz || fail_step "fuzzing"
 
 echo "== All suites"
 read -r failed total < <(awk '{f += $1; t += $2} END {print f + 0, t + 0}' "$counts")
 rm -f "$counts"
 echo "total: $((total - failed)) passed, $failed failed"
+((${#failed_steps[@]} == 0)) || echo "failed steps: ${failed_steps[*]}"
 exit $status

@@ -13,15 +13,15 @@ set -euo pipefail
 state=${1:?usage: wine-start.sh STATE_DIR}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
-loader=/usr/lib/wine/wine64
+source "$(dirname "$0")/wine-settings.sh"
+loader=$wine_loader
 for tool in "$loader" /usr/bin/Xvfb /usr/bin/xclip; do
   [[ -x $tool ]] || { echo "wine-start: $tool is missing (scripts/install-packages.sh)" >&2; exit 1; }
 done
 
 display=$("$(dirname "$0")/xvfb-start.sh" "$state")
 
-export WINEPREFIX=$state/prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+export WINEPREFIX=$state/prefix
 # The desktop is started with the display already set: one started without
 # it would be reused and never reach X.
 export DISPLAY=$display
