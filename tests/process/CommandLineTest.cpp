@@ -89,15 +89,22 @@ TEST_F(CommandLine, TwoRunsPrintDifferentTextsForTheSamePassword) {
   EXPECT_EQ(Condivo::DecodePassword(Ascii(second)), u"s3cret");
 }
 
+// Characters above U+00FF are reduced as ever, and named in a warning;
+// bytes that are not UTF-8 stand for themselves and lose nothing.
 TEST_F(CommandLine, PasswordsComeBackAsTheLowByteOfEachCharacter) {
-  struct Case { std::string argument; std::u16string decoded; };
+  const std::string warning = "Warning: the encoded password keeps only the low 8 bits of each character; changed: ";
+  struct Case { std::string argument; std::u16string decoded; std::string err; };
   for (const Case& c : std::vector<Case>{
-           {"caff\xC3\xA8 \xE2\x82\xAC" "5", u"caff\xE8 \xAC" "5"},  // UTF-8 è and €
-           {"caff\xE8", u"caff\xE8"},                                 // Latin-1, not UTF-8
-           {"\xFF\xFE\x80", u"\xFF\xFE\x80"}}) {
+           {"caff\xC3\xA8 \xE2\x82\xAC" "5", u"caff\xE8 \xAC" "5", warning + "U+20AC\r\n"},  // UTF-8 è and €
+           {"\xC5\x92\xF0\x9F\x98\x80", std::u16string{0x52, 0x3D, 0x00}, warning + "U+0152, U+1F600\r\n"},
+           {"caff\xE8", u"caff\xE8", ""},                                 // Latin-1, not UTF-8
+           {"\xFF\xFE\x80", u"\xFF\xFE\x80", ""}}) {
     Outcome outcome = Condivo({"-p", c.argument});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Condivo::DecodePassword(Ascii(EncodedFrom(outcome))), c.decoded) << c.argument;
+    EXPECT_EQ(outcome.err, c.err) << c.argument;
+    std::string encoded = EncodedFrom(outcome);
+    EXPECT_EQ(Condivo::DecodePassword(Ascii(encoded)), c.decoded) << c.argument;
+    EXPECT_EQ(ReadFile(folder + "/xclip.stdin"), encoded);
   }
 }
 
