@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "Identity.h"
+#include "SmbAddress.h"
+
+using namespace LinuxNet;
+
+namespace {
+
+Identity Named(std::string user, std::string domain = "") { return {false, std::move(user), std::move(domain)}; }
+Identity Anonymous() { return {true, "", ""}; }
+
+TEST(EscapeComponent, KeepsOnlyUnreservedBytes) {
+  struct Case { std::string in, out; };
+  for (const Case& c : std::vector<Case>{
+           {"", ""},
+           {"127.0.0.1", "127.0.0.1"},
+           {"Az09-._~", "Az09-._~"},
+           {"alice@127.0.0.1", "alice%40127.0.0.1"},
+           {"127.0.0.1:4445", "127.0.0.1%3A4445"},
+           {"docs?x", "docs%3Fx"},
+           {"docs#y", "docs%23y"},
+           {"do%63s", "do%2563s"},
+           {"my docs", "my%20docs"},
+           {"a/b", "a%2Fb"},
+           {"a;b,c=d&e+f", "a%3Bb%2Cc%3Dd%26e%2Bf"},
+           {"[::1]", "%5B%3A%3A1%5D"},
+           {"caff\xC3\xA8", "caff%C3%A8"},
+           {"\x80\xFF", "%80%FF"},
+           {std::string("a\0b", 3), "a%00b"}})
+    EXPECT_EQ(EscapeComponent(c.in), c.out) << c.in;
+}
+
+TEST(ShareUri, PutsTheUserInfoBeforeTheServer) {
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs"), "smb://127.0.0.1/docs");
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs", "WORKGROUP;alice"), "smb://WORKGROUP;alice@127.0.0.1/docs");
+  EXPECT_EQ(ServerUri("127.0.0.1"), "smb://127.0.0.1/");
+  EXPECT_EQ(ServerUri("a/b@c"), "smb://a%2Fb%40c/");
+}
+
+TEST(ShareUri, HostilePartsStayInTheComponentTheyWereWrittenIn) {
+  EXPECT_EQ(ShareUri("alice@evil:139", "docs/../x?y#z", UserInfo(Named("a;b@c", "d;e"))),
+            "smb://d%3Be;a%3Bb%40c@alice%40evil%3A139/docs%2F..%2Fx%3Fy%23z");
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs", UserInfo(Named("alice"))), "smb://alice@127.0.0.1/docs");
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs", UserInfo(Anonymous())), "smb://127.0.0.1/docs");
+}
+
+TEST(PathUri, EscapesEachComponentBelowTheShare) {
+  EXPECT_EQ(PathUri("smb://h/s", {}), "smb://h/s");
+  EXPECT_EQ(PathUri("smb://h/s", {"a b", "c?d", "e/f"}), "smb://h/s/a%20b/c%3Fd/e%2Ff");
+}
+
+TEST(ParseUnc, SplitsAtBackslashesOnly) {
+  struct Case {
+    std::u16string in;
+    std::string server, share;
+    std::vector<std::string> rest;
+    bool exactRoot;
+  };
+  for (const Case& c : std::vector<Case>{
+           {u"\\\\server\\share", "server", "share", {}, true},
+           {u"\\\\server", "server", "", {}, false},
+           {u"\\\\", "", "", {}, false},
+           {u"\\\\server\\share\\", "server", "share", {}, false},
+           {u"\\\\server\\share\\a\\b", "server", "share", {"a", "b"}, false},
+           {u"\\\\s\\sh\\a\\.\\\\b\\..\\c", "s", "sh", {"a", "c"}, false},
+           {u"\\\\s\\sh\\..\\..\\x", "s", "sh", {"x"}, false},
+           {u"\\\\s/t\\sh/x", "s/t", "sh/x", {}, true},
+           {u"\\\\\\share", "", "share", {}, true},
+           {u"\\\\caff\xE8\\d", "caff\xC3\xA8", "d", {}, true}}) {
+    std::optional<UncPath> path = ParseUnc(c.in);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->server, c.server);
+    EXPECT_EQ(path->share, c.share);
+    EXPECT_EQ(path->rest, c.rest);
+    EXPECT_EQ(path->exactRoot, c.exactRoot);
+  }
+  for (std::u16string notUnc : {u"", u"\\", u"\\server\\share", u"//server/share", u"C:\\dir", u"server\\share"})
+    EXPECT_FALSE(ParseUnc(notUnc)) << std::string(notUnc.begin(), notUnc.end());
+}
+
+TEST(IsPlainName, RefusesEmptyAndDotNames) {
+  EXPECT_TRUE(IsPlainName("docs"));
+  EXPECT_TRUE(IsPlainName("..."));
+  EXPECT_FALSE(IsPlainName(""));
+  EXPECT_FALSE(IsPlainName("."));
+  EXPECT_FALSE(IsPlainName(".."));
+}
+
+TEST(SameName, IgnoresCaseAsWindowsDoes) {
+  EXPECT_TRUE(SameName("Docs", "dOCS"));
+  EXPECT_TRUE(SameName("CAFF\xC3\x88", "caff\xC3\xA8"));  // È and è
+  EXPECT_FALSE(SameName("docs", "docs2"));
+  EXPECT_FALSE(SameName("docs", "doc"));
+  EXPECT_TRUE(SameName("A\x80", "a\x80"));  // not UTF-8: ASCII folding only
+}
+
+}  // namespace
