@@ -1,7 +1,8 @@
 #include <sys/stat.h>
 
+#include "ConnectionRules.h"
 #include "GvfsSession.h"
-#include "SmbUri.h"
+#include "SmbAddress.h"
 #include "Utf8.h"
 #include "Win32Api.h"
 
@@ -25,7 +26,7 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
   if (!IsPlainName(path->server) || !IsPlainName(path->share)) return INVALID_FILE_ATTRIBUTES;
   // Only what is mounted already is asked about, through its own address:
   // reading attributes never mounts and never asks for a password.
-  for (const ShareMount& mount : MountsOf(ListShareMounts(), path->server, path->share))
+  for (const ShareMount& mount : MountsOf(ListShareMounts().shares, path->server, path->share))
     if (std::optional<bool> directory = IsDirectory(PathUri(MountUri(mount), path->rest)))
       return Attributes(*directory);
   return INVALID_FILE_ATTRIBUTES;

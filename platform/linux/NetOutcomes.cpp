@@ -3,86 +3,93 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <stdexcept>
 
 namespace LinuxNet {
 namespace {
 
-constexpr DWORD Success = 0;
-constexpr DWORD BadNetPath = 53;           // ERROR_BAD_NETPATH
-constexpr DWORD UnexpectedNetError = 59;   // ERROR_UNEXP_NET_ERR
-constexpr DWORD BadDevType = 66;           // ERROR_BAD_DEV_TYPE
-constexpr DWORD BadNetName = 67;           // ERROR_BAD_NET_NAME
-constexpr DWORD InvalidParameter = 87;     // ERROR_INVALID_PARAMETER
-constexpr DWORD BadDevice = 1200;          // ERROR_BAD_DEVICE
-constexpr DWORD CredentialConflict = 1219; // ERROR_SESSION_CREDENTIAL_CONFLICT
-constexpr DWORD NoNetwork = 1222;          // ERROR_NO_NETWORK
-constexpr DWORD Cancelled = 1223;          // ERROR_CANCELLED
-constexpr DWORD LogonFailure = 1326;       // ERROR_LOGON_FAILURE
-constexpr DWORD NotConnected = 2250;       // ERROR_NOT_CONNECTED
-constexpr DWORD OpenFiles = 2401;          // ERROR_OPEN_FILES
+using enum Stage;
+using enum Domain;
 
+// Mount has no catch-all for G_IO_ERROR: a code no row names (FAILED,
+// NOT_SUPPORTED for an address GVfs refuses, ...) makes the caller ask the
+// server through libsmbclient. So does ENOENT of the share probe: no such
+// share, or no such host, which the server probe tells apart.
 constexpr Outcome Table[] = {
-    {Stage::Request, Done, Success, "connected, or disconnected"},
-    {Stage::Request, NoRecord, InvalidParameter, "no connection record"},
-    {Stage::Request, OtherResourceType, BadDevType, "resource type other than disk (or any)"},
-    {Stage::Request, LocalDeviceName, BadDevice, "a local device name: Linux has no drive letters"},
-    {Stage::Request, NoServerName, BadNetPath, "no server name, or \".\" or \"..\""},
-    {Stage::Request, NotAShareName, BadNetName, "not \\\\server\\share: no share, or more after it"},
-    {Stage::Request, ConnectedWithSameUser, Success,
-     "the share is already mounted for the same user and domain"},
-    {Stage::Request, ConnectedWithOtherUser, CredentialConflict,
+    {Request, Own, Done, NO_ERROR, "connected, or disconnected"},
+    {Request, Own, NoRecord, ERROR_INVALID_PARAMETER, "no connection record"},
+    {Request, Own, OtherResourceType, ERROR_BAD_DEV_TYPE, "resource type other than disk (or any)"},
+    {Request, Own, LocalDeviceName, ERROR_BAD_DEVICE, "a local device name: Linux has no drive letters"},
+    {Request, Own, NoServerName, ERROR_BAD_NETPATH, "no server name, or \".\" or \"..\""},
+    {Request, Own, NotAShareName, ERROR_BAD_NET_NAME, "not \\\\server\\share: no share, or more after it"},
+    {Request, Own, ConnectedWithSameUser, NO_ERROR, "the share is already mounted for the same user and domain"},
+    {Request, Own, ConnectedWithOtherUser, ERROR_SESSION_CREDENTIAL_CONFLICT,
      "the server already has a mount for another user (or for none)"},
-    {Stage::Request, NotAShareRoot, NotConnected, "disconnect: the name is not exactly \\\\server\\share"},
-    {Stage::Request, NoSuchConnection, NotConnected, "disconnect: no GVfs mount of that share"},
-    {Stage::Request, FilesOpenOnShare, OpenFiles,
+    {Request, Own, NotAShareRoot, ERROR_NOT_CONNECTED, "disconnect: the name is not exactly \\\\server\\share"},
+    {Request, Own, NoSuchConnection, ERROR_NOT_CONNECTED, "disconnect: no GVfs mount of that share"},
+    {Request, Own, FilesOpenOnShare, ERROR_OPEN_FILES,
      "disconnect, force false: a process has a file or its working folder open through the FUSE view"},
-    {Stage::Session, NoSessionBus, NoNetwork, "no session bus, or no gvfsd on it"},
-    {Stage::Session, NoProbeLibrary, UnexpectedNetError, "GVfs failed and libsmbclient cannot be loaded"},
-    {Stage::Mount, G_IO_ERROR_ALREADY_MOUNTED, Success, "mounted meanwhile, for the same user"},
-    {Stage::Mount, G_IO_ERROR_FAILED_HANDLED, LogonFailure,
+    {Session, Own, NoSessionBus, ERROR_NO_NETWORK, "no session bus, or no gvfsd on it"},
+    {Session, Own, NoProbeLibrary, ERROR_UNEXP_NET_ERR, "GVfs failed and libsmbclient cannot be loaded"},
+    {Mount, GioIo, G_IO_ERROR_ALREADY_MOUNTED, NO_ERROR, "mounted meanwhile, for the same user"},
+    {Mount, GioIo, G_IO_ERROR_FAILED_HANDLED, ERROR_LOGON_FAILURE,
      "a second password question (answered ABORTED): credentials refused"},
-    {Stage::Mount, G_IO_ERROR_PERMISSION_DENIED, LogonFailure, "credentials refused"},
-    {Stage::Mount, G_IO_ERROR_NOT_FOUND, BadNetName, "no such share"},
-    {Stage::Mount, G_IO_ERROR_HOST_NOT_FOUND, BadNetPath, "unknown host"},
-    {Stage::Mount, G_IO_ERROR_HOST_UNREACHABLE, BadNetPath, "host unreachable"},
-    {Stage::Mount, G_IO_ERROR_NETWORK_UNREACHABLE, BadNetPath, "network unreachable"},
-    {Stage::Mount, G_IO_ERROR_CONNECTION_REFUSED, BadNetPath, "nothing listening"},
-    {Stage::Mount, G_IO_ERROR_TIMED_OUT, BadNetPath, "no answer"},
-    {Stage::Mount, G_IO_ERROR_CANCELLED, Cancelled, "cancelled"},
-    {Stage::Mount, AnyCode, AskShareProbe,
-     "G_IO_ERROR_FAILED, G_IO_ERROR_NOT_SUPPORTED (an address GVfs refuses) and the rest: ask libsmbclient"},
-    {Stage::ShareProbe, 0, NoNetwork, "the share opens directly: the session's GVfs cannot mount SMB"},
-    {Stage::ShareProbe, EACCES, LogonFailure, "credentials refused"},
-    {Stage::ShareProbe, EPERM, LogonFailure, "credentials refused"},
-    {Stage::ShareProbe, ENOENT, AskServerProbe, "no such share, or no such host: ask the server"},
-    {Stage::ShareProbe, ECONNREFUSED, BadNetPath, "nothing listening"},
-    {Stage::ShareProbe, ETIMEDOUT, BadNetPath, "no answer"},
-    {Stage::ShareProbe, EHOSTUNREACH, BadNetPath, "host unreachable"},
-    {Stage::ShareProbe, ENETUNREACH, BadNetPath, "network unreachable"},
-    {Stage::ShareProbe, EHOSTDOWN, BadNetPath, "host down"},
-    {Stage::ShareProbe, EINVAL, BadNetPath, "not a name a server can have"},
-    {Stage::ShareProbe, AnyCode, UnexpectedNetError, "anything else"},
-    {Stage::ServerProbe, ENOENT, BadNetPath, "unknown host"},
-    {Stage::ServerProbe, ECONNREFUSED, BadNetPath, "unknown host (tried as a workgroup)"},
-    {Stage::ServerProbe, ETIMEDOUT, BadNetPath, "no answer"},
-    {Stage::ServerProbe, EHOSTUNREACH, BadNetPath, "host unreachable"},
-    {Stage::ServerProbe, ENETUNREACH, BadNetPath, "network unreachable"},
-    {Stage::ServerProbe, EHOSTDOWN, BadNetPath, "host down"},
-    {Stage::ServerProbe, EINVAL, BadNetPath, "not a name a server can have"},
-    {Stage::ServerProbe, AnyCode, BadNetName, "the server answers: the share is what is missing"},
-    {Stage::Unmount, G_IO_ERROR_BUSY, OpenFiles, "files open on the share, force false"},
-    {Stage::Unmount, G_IO_ERROR_NOT_MOUNTED, NotConnected, "unmounted meanwhile"},
-    {Stage::Unmount, AnyCode, UnexpectedNetError, "anything else"},
+    {Mount, GioIo, G_IO_ERROR_PERMISSION_DENIED, ERROR_LOGON_FAILURE, "credentials refused"},
+    {Mount, GioIo, G_IO_ERROR_NOT_FOUND, ERROR_BAD_NET_NAME, "no such share"},
+    {Mount, GioIo, G_IO_ERROR_HOST_NOT_FOUND, ERROR_BAD_NETPATH, "unknown host"},
+    {Mount, GioIo, G_IO_ERROR_HOST_UNREACHABLE, ERROR_BAD_NETPATH, "host unreachable"},
+    {Mount, GioIo, G_IO_ERROR_NETWORK_UNREACHABLE, ERROR_BAD_NETPATH, "network unreachable"},
+    {Mount, GioIo, G_IO_ERROR_CONNECTION_REFUSED, ERROR_BAD_NETPATH, "nothing listening"},
+    {Mount, GioIo, G_IO_ERROR_TIMED_OUT, ERROR_BAD_NETPATH, "no answer"},
+    {Mount, GioIo, G_IO_ERROR_CANCELLED, ERROR_CANCELLED, "cancelled"},
+    {Mount, DBus, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
+    {Mount, Other, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
+    {ShareProbe, Errno, 0, ERROR_NO_NETWORK, "the share opens directly: the session's GVfs cannot mount SMB"},
+    {ShareProbe, Errno, EACCES, ERROR_LOGON_FAILURE, "credentials refused"},
+    {ShareProbe, Errno, EPERM, ERROR_LOGON_FAILURE, "credentials refused"},
+    {ShareProbe, Errno, ECONNREFUSED, ERROR_BAD_NETPATH, "nothing listening"},
+    {ShareProbe, Errno, ETIMEDOUT, ERROR_BAD_NETPATH, "no answer"},
+    {ShareProbe, Errno, EHOSTUNREACH, ERROR_BAD_NETPATH, "host unreachable"},
+    {ShareProbe, Errno, ENETUNREACH, ERROR_BAD_NETPATH, "network unreachable"},
+    {ShareProbe, Errno, EHOSTDOWN, ERROR_BAD_NETPATH, "host down"},
+    {ShareProbe, Errno, EINVAL, ERROR_BAD_NETPATH, "not a name a server can have"},
+    {ShareProbe, Errno, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
+    {ServerProbe, Errno, ENOENT, ERROR_BAD_NETPATH, "unknown host"},
+    {ServerProbe, Errno, ECONNREFUSED, ERROR_BAD_NETPATH, "unknown host (tried as a workgroup)"},
+    {ServerProbe, Errno, ETIMEDOUT, ERROR_BAD_NETPATH, "no answer"},
+    {ServerProbe, Errno, EHOSTUNREACH, ERROR_BAD_NETPATH, "host unreachable"},
+    {ServerProbe, Errno, ENETUNREACH, ERROR_BAD_NETPATH, "network unreachable"},
+    {ServerProbe, Errno, EHOSTDOWN, ERROR_BAD_NETPATH, "host down"},
+    {ServerProbe, Errno, EINVAL, ERROR_BAD_NETPATH, "not a name a server can have"},
+    {ServerProbe, Errno, AnyCode, ERROR_BAD_NET_NAME, "the server answers: the share is what is missing"},
+    {Unmount, GioIo, G_IO_ERROR_BUSY, ERROR_OPEN_FILES, "files open on the share, force false"},
+    {Unmount, GioIo, G_IO_ERROR_NOT_MOUNTED, ERROR_NOT_CONNECTED, "unmounted meanwhile"},
+    {Unmount, GioIo, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
+    {Unmount, DBus, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
+    {Unmount, Other, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
 };
 
 }  // namespace
 
 std::span<const Outcome> OutcomeTable() { return Table; }
 
-DWORD Classify(Stage stage, int code) {
+std::optional<DWORD> Classify(Stage stage, Domain domain, int code) {
   for (const Outcome& row : Table)
-    if (row.stage == stage && (row.code == code || row.code == AnyCode)) return row.result;
-  return static_cast<DWORD>(AnyCode);
+    if (row.stage == stage && row.domain == domain && (row.code == code || row.code == AnyCode))
+      return row.result;
+  return std::nullopt;
+}
+
+DWORD Classify(Stage stage, OwnOutcome outcome) {
+  std::optional<DWORD> result = Classify(stage, Own, outcome);
+  if (!result) throw std::logic_error("an outcome of ours without its row");
+  return *result;
+}
+
+Domain DomainOf(GQuark domain) {
+  if (domain == G_IO_ERROR) return GioIo;
+  if (domain == G_DBUS_ERROR) return DBus;
+  return Other;
 }
 
 }  // namespace LinuxNet

@@ -1,9 +1,13 @@
 // Every outcome of the Linux network layer and the Windows system error
-// code with the same meaning, as one table. Classification looks at codes
-// only (GIO error codes, errno values), never at message texts, which
-// gvfsd translates into the user's language.
+// code with the same meaning, as one table. Classification looks at error
+// domains and codes only (our own outcomes, errno values, GError domains
+// and codes), never at message texts, which gvfsd translates into the
+// user's language.
 #pragma once
 
+#include <glib.h>
+
+#include <optional>
 #include <span>
 
 #include "Win32Api.h"
@@ -14,14 +18,22 @@ namespace LinuxNet {
 enum class Stage {
   Request,      // our own checks of the arguments and the existing mounts
   Session,      // reaching the session bus and gvfsd
-  Mount,        // the GIO error code of g_file_mount_enclosing_volume
-  ShareProbe,   // errno of libsmbclient opening smb://server/share
-  ServerProbe,  // errno of libsmbclient listing smb://server/
-  Unmount,      // the GIO error code of g_mount_unmount_with_operation
+  Mount,        // g_file_mount_enclosing_volume
+  ShareProbe,   // libsmbclient opening smb://server/share
+  ServerProbe,  // libsmbclient listing smb://server/
+  Unmount,      // finding and unmounting the mount
 };
 
-// Request and Session stage codes.
-enum RequestOutcome : int {
+// Who defined a row's code.
+enum class Domain {
+  Own,    // OwnOutcome below
+  Errno,  // errno values
+  GioIo,  // G_IO_ERROR
+  DBus,   // G_DBUS_ERROR
+  Other,  // any other GError domain
+};
+
+enum OwnOutcome : int {
   Done,
   NoRecord,
   OtherResourceType,
@@ -38,20 +50,23 @@ enum RequestOutcome : int {
 };
 
 inline constexpr int AnyCode = -0x7FFFFFFF;
-// Results that are not codes: ask the next stage.
-inline constexpr DWORD AskShareProbe = 0xFFFF0001u;
-inline constexpr DWORD AskServerProbe = 0xFFFF0002u;
 
 struct Outcome {
   Stage stage;
-  int code;  // AnyCode: every code not listed before it in the same stage
+  Domain domain;
+  int code;  // AnyCode: every code of the domain not listed before it in the stage
   DWORD result;
   const char* meaning;
 };
 
 std::span<const Outcome> OutcomeTable();
 
-// The result of the first row of the stage that names the code, or AnyCode.
-DWORD Classify(Stage stage, int code);
+// The result of the first row of the stage that names the domain and code;
+// nullopt when no row does.
+std::optional<DWORD> Classify(Stage stage, Domain domain, int code);
+// Our own outcomes, each of which has its row.
+DWORD Classify(Stage stage, OwnOutcome outcome);
+
+Domain DomainOf(GQuark domain);
 
 }  // namespace LinuxNet

@@ -8,7 +8,9 @@ pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(SMBCLIENT REQUIRED smbclient)
 
 add_library(CondivoLinuxNet STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/SmbUri.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SmbAddress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Identity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConnectionRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetOutcomes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenFiles.cpp)
 target_include_directories(CondivoLinuxNet PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "SmbUri.h"
+#include "Identity.h"
 
 namespace LinuxNet {
 

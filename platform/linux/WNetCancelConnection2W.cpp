@@ -1,7 +1,8 @@
+#include "ConnectionRules.h"
 #include "GvfsSession.h"
 #include "NetOutcomes.h"
 #include "OpenFiles.h"
-#include "SmbUri.h"
+#include "SmbAddress.h"
 #include "Win32Api.h"
 
 using namespace LinuxNet;
@@ -14,19 +15,19 @@ DWORD WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
   // names none.
   if (!path || !path->exactRoot || !IsPlainName(path->server) || !IsPlainName(path->share))
     return Classify(Stage::Request, NotAShareRoot);
+
   SessionMounts session = ListShareMounts();
-  if (!session.reachable) return Classify(Stage::Session, NoSessionBus);
-  std::vector<ShareMount> mounts = MountsOf(session, path->server, path->share);
+  if (session.error) return Classify(Stage::Session, NoSessionBus);
+  std::vector<ShareMount> mounts = MountsOf(session.shares, path->server, path->share);
   if (mounts.empty()) return Classify(Stage::Request, NoSuchConnection);
   // Files open through the FUSE view make the share busy as open handles
   // do on Windows; GVfs itself only counts its own clients' handles.
   if (!force)
     for (const ShareMount& mount : mounts)
       if (HasOpenFiles(mount.localPath)) return Classify(Stage::Request, FilesOpenOnShare);
-  for (const ShareMount& mount : mounts) {
-    GioAnswer answer = UnmountShare(MountUri(mount), force != FALSE);
-    if (!answer.ok) return answer.ioError ? Classify(Stage::Unmount, answer.code)
-                                          : Classify(Stage::Session, NoSessionBus);
-  }
+
+  for (const ShareMount& mount : mounts)
+    if (GioResult error = UnmountShare(MountUri(mount), force != FALSE))
+      return *Classify(Stage::Unmount, DomainOf(error->domain), error->code);
   return Classify(Stage::Request, Done);
 }

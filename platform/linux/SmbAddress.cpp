@@ -1,4 +1,4 @@
-#include "SmbUri.h"
+#include "SmbAddress.h"
 
 #include <glib.h>
 
@@ -27,15 +27,11 @@ std::string Folded(std::string_view text) {
   // Names that are not UTF-8 (legacy bytes kept from the arguments) fold
   // in ASCII only.
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    gchar* lower = g_ascii_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string result = lower;
-    g_free(lower);
-    return result;
+    g_autofree gchar* lower = g_ascii_strdown(text.data(), static_cast<gssize>(text.size()));
+    return lower;
   }
-  gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
-  std::string result = folded;
-  g_free(folded);
-  return result;
+  g_autofree gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
+  return folded;
 }
 
 }  // namespace
@@ -63,27 +59,6 @@ bool IsPlainName(std::string_view component) {
   return !component.empty() && component != "." && component != "..";
 }
 
-Identity SplitUserName(std::u16string_view userName, std::u16string_view password,
-                       std::string_view loginName) {
-  Identity identity;
-  if (userName.empty() && password.empty()) {
-    identity.anonymous = true;
-    return identity;
-  }
-  std::u16string_view user = userName;
-  std::u16string_view domain;
-  if (std::size_t slash = userName.find(u'\\'); slash != std::u16string_view::npos) {
-    domain = userName.substr(0, slash);
-    user = userName.substr(slash + 1);
-  } else if (std::size_t at = userName.rfind(u'@'); at != std::u16string_view::npos) {
-    user = userName.substr(0, at);
-    domain = userName.substr(at + 1);
-  }
-  identity.user = user.empty() ? std::string(loginName) : Platform::Utf16ToUtf8(user);
-  identity.domain = Platform::Utf16ToUtf8(domain);
-  return identity;
-}
-
 std::string EscapeComponent(std::string_view text) {
   static constexpr char Hex[] = "0123456789ABCDEF";
   std::string escaped;
@@ -99,14 +74,13 @@ std::string EscapeComponent(std::string_view text) {
   return escaped;
 }
 
-std::string ShareUri(std::string_view server, std::string_view share, const Identity& identity) {
+std::string ShareUri(std::string_view server, std::string_view share, std::string_view userInfo) {
   std::string uri = "smb://";
-  if (!identity.anonymous) {
-    if (!identity.domain.empty()) uri += EscapeComponent(identity.domain) + ";";
-    uri += EscapeComponent(identity.user) + "@";
-  }
+  if (!userInfo.empty()) uri += std::string(userInfo) + "@";
   return uri + EscapeComponent(server) + "/" + EscapeComponent(share);
 }
+
+std::string ServerUri(std::string_view server) { return "smb://" + EscapeComponent(server) + "/"; }
 
 std::string PathUri(std::string_view shareUri, const std::vector<std::string>& rest) {
   std::string uri(shareUri);

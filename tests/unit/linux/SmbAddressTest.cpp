@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SmbUri.h"
+#include "Identity.h"
+#include "SmbAddress.h"
 
 using namespace LinuxNet;
 
@@ -30,13 +31,18 @@ TEST(EscapeComponent, KeepsOnlyUnreservedBytes) {
     EXPECT_EQ(EscapeComponent(c.in), c.out) << c.in;
 }
 
-TEST(ShareUri, PutsTheUserOnlyFromTheUserName) {
-  EXPECT_EQ(ShareUri("127.0.0.1", "docs", Named("alice")), "smb://alice@127.0.0.1/docs");
-  EXPECT_EQ(ShareUri("127.0.0.1", "docs", Named("alice", "WORKGROUP")), "smb://WORKGROUP;alice@127.0.0.1/docs");
-  EXPECT_EQ(ShareUri("127.0.0.1", "docs", Anonymous()), "smb://127.0.0.1/docs");
-  // Hostile parts stay inside the component they were written in.
-  EXPECT_EQ(ShareUri("alice@evil:139", "docs/../x?y#z", Named("a;b@c", "d;e")),
+TEST(ShareUri, PutsTheUserInfoBeforeTheServer) {
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs"), "smb://127.0.0.1/docs");
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs", "WORKGROUP;alice"), "smb://WORKGROUP;alice@127.0.0.1/docs");
+  EXPECT_EQ(ServerUri("127.0.0.1"), "smb://127.0.0.1/");
+  EXPECT_EQ(ServerUri("a/b@c"), "smb://a%2Fb%40c/");
+}
+
+TEST(ShareUri, HostilePartsStayInTheComponentTheyWereWrittenIn) {
+  EXPECT_EQ(ShareUri("alice@evil:139", "docs/../x?y#z", UserInfo(Named("a;b@c", "d;e"))),
             "smb://d%3Be;a%3Bb%40c@alice%40evil%3A139/docs%2F..%2Fx%3Fy%23z");
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs", UserInfo(Named("alice"))), "smb://alice@127.0.0.1/docs");
+  EXPECT_EQ(ShareUri("127.0.0.1", "docs", UserInfo(Anonymous())), "smb://127.0.0.1/docs");
 }
 
 TEST(PathUri, EscapesEachComponentBelowTheShare) {
@@ -79,31 +85,6 @@ TEST(IsPlainName, RefusesEmptyAndDotNames) {
   EXPECT_FALSE(IsPlainName(""));
   EXPECT_FALSE(IsPlainName("."));
   EXPECT_FALSE(IsPlainName(".."));
-}
-
-TEST(SplitUserName, WindowsForms) {
-  struct Case {
-    std::u16string user, password;
-    bool anonymous;
-    std::string name, domain;
-  };
-  for (const Case& c : std::vector<Case>{
-           {u"alice", u"pw", false, "alice", ""},
-           {u"WORKGROUP\\alice", u"pw", false, "alice", "WORKGROUP"},
-           {u"alice@example.com", u"pw", false, "alice", "example.com"},
-           {u"a@b@example.com", u"pw", false, "a@b", "example.com"},
-           {u"DOM\\a@b", u"pw", false, "a@b", "DOM"},
-           {u"\\alice", u"pw", false, "alice", ""},
-           {u"alice@", u"", false, "alice", ""},
-           {u"", u"", true, "", ""},
-           {u"", u"pw", false, "login", ""},
-           {u"DOM\\", u"pw", false, "login", "DOM"},
-           {u"caff\xE8", u"", false, "caff\xC3\xA8", ""}}) {
-    Identity identity = SplitUserName(c.user, c.password, "login");
-    EXPECT_EQ(identity.anonymous, c.anonymous) << identity.user;
-    EXPECT_EQ(identity.user, c.name);
-    EXPECT_EQ(identity.domain, c.domain);
-  }
 }
 
 TEST(SameName, IgnoresCaseAsWindowsDoes) {
