@@ -26,6 +26,8 @@ run_ctest() {
   return $code
 }
 
+# Both Linux builds against one set of services: the release build, and
+# the sanitizer build's unit, process and GVfs suites.
 linux_tests() {
   local services code=0
   services=$(tests/services/linux-start.sh) || {
@@ -34,6 +36,11 @@ linux_tests() {
     return 1
   }
   CONDIVO_SERVICES=$services run_ctest --test-dir build/linux --output-on-failure --timeout 300 || code=1
+  if ((sanitize_built)); then
+    echo "== Linux tests, AddressSanitizer + UndefinedBehaviorSanitizer build"
+    CONDIVO_SERVICES=$services run_ctest --test-dir build/sanitize -E '^BuildSettings\.' \
+      --output-on-failure --timeout 300 || code=1
+  fi
   tests/services/linux-stop.sh "$services" || code=1
   return $code
 }
@@ -52,12 +59,21 @@ windows_tests() {
 
 fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON &&
-    cmake --build build/fuzz --target text_edges_fuzzer &&
+    cmake --build build/fuzz --target fuzzers &&
     run_ctest --test-dir build/fuzz -R '^Fuzz\.' --output-on-failure
 }
 
 echo "== Packages"
 scripts/install-packages.sh test || fail_step "packages"
+
+echo "== Linux sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+sanitize_built=0
+if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_SANITIZE=ON &&
+  cmake --build build/sanitize; then
+  sanitize_built=1
+else
+  fail_step "sanitizer build"
+fi
 
 echo "== Linux build"
 if cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/linux; then
@@ -75,7 +91,7 @@ else
   fail_step "Windows build"
 fi
 
-echo "== Fuzzing the text edges (clang, bounded)"
+echo "== Fuzzing (clang, libFuzzer, bounded time per target)"
 fuzz || fail_step "fuzzing"
 
 echo "== All suites"
