@@ -71,31 +71,33 @@ Helper ChooseHelper() {
   Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
-// Starts the helper with the pipe as its standard input; returns
-// posix_spawn's error number.
+// Starts the helper with the pipe as its standard input; returns the error
+// number of the first set-up step or of posix_spawn that failed.
 int Spawn(Helper& helper, int inputFd, pid_t& pid) {
   // The helper keeps serving the selection after it reports success, so it
   // must not hold our output streams open: a caller capturing them would
   // wait for it.
   posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-
+  if (int error = posix_spawn_file_actions_init(&actions)) return error;
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  if (int error = posix_spawnattr_init(&attributes)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+  }
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> argv;
-  for (std::string& argument : helper.arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int error = posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
-
+  int error = posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+  if (!error) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (!error) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  if (!error) {
+    std::vector<char*> argv;
+    for (std::string& argument : helper.arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    error = posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error;

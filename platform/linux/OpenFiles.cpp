@@ -15,10 +15,17 @@ bool IsBelow(std::string_view path, std::string_view directory) {
                                path[directory.size()] == '/');
 }
 
+// A target that fills the buffer may have been cut short; a link too long
+// to read whole is looked at again with a buffer twice the size.
 bool LinkIsBelow(const std::string& link, std::string_view directory) {
-  char target[PATH_MAX];
-  ssize_t size = readlink(link.c_str(), target, sizeof target);
-  return size > 0 && IsBelow(std::string_view(target, static_cast<std::size_t>(size)), directory);
+  std::string target(PATH_MAX, '\0');
+  for (;;) {
+    ssize_t size = readlink(link.c_str(), target.data(), target.size());
+    if (size <= 0) return false;
+    if (static_cast<std::size_t>(size) < target.size())
+      return IsBelow(std::string_view(target.data(), static_cast<std::size_t>(size)), directory);
+    target.resize(target.size() * 2);
+  }
 }
 
 bool IsNumber(const char* name) {

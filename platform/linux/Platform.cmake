@@ -1,7 +1,13 @@
+# platform/linux: the Linux side of the platform layer, and only that. Linux
+# code (pipe2, getrandom, /proc, GIO and GVfs, libsmbclient) may live here;
+# nothing here is compiled for Windows, and nothing outside calls it except
+# through Platform/*.h and the Win32 calls declared in include/Win32Api.h.
 target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Utf8.cpp ${CMAKE_CURRENT_LIST_DIR}/WriteAll.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
-# The three Win32 calls over the user's GVfs session. libsmbclient is only
+# CondivoLinuxNet: the pieces of the network layer that need no session
+# (addresses, identity, connection rules, outcome table, open files).
+# CondivoWin32Net: the three Win32 calls over the user's GVfs session. libsmbclient is only
 # loaded (dlopen) on the failure path, so only its header is needed here.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -54,7 +54,6 @@ const Library* Load() {
 }
 
 struct Credentials {
-  const Library* library;
   const Identity* identity;
   const std::string* password;
 };
@@ -82,7 +81,7 @@ std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, 
   if (!library) return std::nullopt;
   SMBCCTX* context = library->newContext();
   if (!context) return std::nullopt;
-  Credentials credentials{library, &identity, &password};
+  Credentials credentials{&identity, &password};
   library->setUserData(context, &credentials);
   library->setAuth(context, Authenticate);
   // The same road as the credentials given, and no other: no Kerberos
