@@ -81,6 +81,12 @@ TEST(Cipher, FirstCharacterIsInputXorHighByteOfInitialState) {
   // "ZZ" -> "5A5A" -> 602, whose high byte is 2.
   ASSERT_EQ(DUtils::KeyChecksum(DUtils::KeyToHex(u"ZZ")), 602);
   EXPECT_EQ(EncryptText(u"Q", u"ZZ")[0], u'Q' ^ 2);
+  // The initial state has 16 bits: its top bit counts for the first
+  // character, though never again after the first update.
+  const std::u16string wide(23, u'Z');
+  ASSERT_EQ(DUtils::KeyChecksum(DUtils::KeyToHex(wide)), 63917);
+  EXPECT_EQ(EncryptText(u"Q", wide)[0], u'Q' ^ (63917 >> 8));
+  EXPECT_EQ(DecryptText(std::u16string(1, u'Q' ^ (63917 >> 8)), wide), u"Q");
 }
 
 TEST(Cipher, TextBelow128StaysBelow128AfterTheFirstCharacter) {
