@@ -1,0 +1,55 @@
+# What `cmake --install` puts where. One install() line per file, so a new
+# installed file (a shared object, another text) is one more line here.
+include(GNUInstallDirs)
+
+if(WIN32)
+  # A folder unpacked anywhere: the program and its texts side by side.
+  set(CONDIVO_INSTALL_BINDIR .)
+  set(CONDIVO_INSTALL_DOCDIR .)
+  set(CONDIVO_TEXT_SUFFIX .txt)
+else()
+  set(CONDIVO_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(CONDIVO_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/condivo)
+  set(CONDIVO_INSTALL_MANDIR ${CMAKE_INSTALL_MANDIR}/man1)
+  set(CONDIVO_TEXT_SUFFIX "")
+endif()
+# Folders the install creates are 0755 whatever the umask of whoever builds.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The manual page, from its scdoc source: gzipped for man on Linux, plain
+# text (CR LF) for the Windows folder.
+find_program(CONDIVO_SCDOC scdoc)
+find_program(CONDIVO_MANDOC mandoc)
+set(manpage_source ${PROJECT_SOURCE_DIR}/docs/condivo.1.scd)
+set(manpage ${CMAKE_BINARY_DIR}/docs/condivo.1)
+if(CONDIVO_SCDOC)
+  add_custom_command(OUTPUT ${manpage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/docs
+    COMMAND sh -c "'${CONDIVO_SCDOC}' < '${manpage_source}' > '${manpage}'"
+    DEPENDS ${manpage_source} VERBATIM)
+  if(WIN32)
+    if(NOT CONDIVO_MANDOC)
+      message(FATAL_ERROR "mandoc is needed to render the manual page as text (scripts/install-packages.sh)")
+    endif()
+    set(manpage_text ${CMAKE_BINARY_DIR}/docs/condivo.txt)
+    add_custom_command(OUTPUT ${manpage_text}
+      COMMAND sh -c "'${CONDIVO_MANDOC}' -T utf8 -O width=78 '${manpage}' | LC_ALL=C.UTF-8 col -bx | sed 's/$/\\r/' > '${manpage_text}'"
+      DEPENDS ${manpage} VERBATIM)
+    add_custom_target(manpage ALL DEPENDS ${manpage_text})
+    install(FILES ${manpage_text} DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+  else()
+    add_custom_command(OUTPUT ${manpage}.gz
+      COMMAND sh -c "gzip -9n -c '${manpage}' > '${manpage}.gz'"
+      DEPENDS ${manpage} VERBATIM)
+    add_custom_target(manpage ALL DEPENDS ${manpage}.gz)
+    install(FILES ${manpage}.gz DESTINATION ${CONDIVO_INSTALL_MANDIR})
+  endif()
+else()
+  message(WARNING "scdoc not found: the manual page is neither built nor installed")
+endif()
+
+install(TARGETS condivo RUNTIME DESTINATION ${CONDIVO_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CONDIVO_INSTALL_DOCDIR}
+        RENAME copyright${CONDIVO_TEXT_SUFFIX})

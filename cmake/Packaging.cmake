@@ -1,0 +1,50 @@
+# The packages: a .deb on Linux, a .zip from the Windows build. A site makes
+# its own with its codec settings: cmake -DCONDIVO_... && cpack.
+include(${CMAKE_CURRENT_LIST_DIR}/Install.cmake)
+
+set(CONDIVO_PACKAGE_MAINTAINER "Condivo developers <condivo@example.org>" CACHE STRING
+    "Maintainer field of the .deb: whoever builds and hands out the package")
+
+set(CPACK_PACKAGE_NAME condivo)
+set(CPACK_PACKAGE_VENDOR "The Condivo developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "connect to shared folders with an encoded password")
+# Lines of at most 80 characters, as dpkg shows them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Condivo attaches the logged-on user to a shared folder of another computer"
+  "(\\\\server\\share) with an explicit user name and an encoded password, and"
+  "detaches it again. A second command turns a clear password into that encoded"
+  "text, prints it and puts it on the clipboard, so scripts that connect never"
+  "hold the password in clear."
+  "."
+  "On Linux the connection is a mount of the user's own GVfs session. The"
+  "encoding can be reversed by any build with the same settings: see condivo(1).")
+set(CPACK_STRIP_FILES ON)
+# The codec settings are the site's: no source package of a configured tree.
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME condivo-${PROJECT_VERSION}-windows-x64)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CONDIVO_PACKAGE_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION net)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Used at run time without being linked: GVfs's SMB backend and FUSE view,
+  # libsmbclient (loaded on the failure path), a clipboard helper.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, libsmbclient, xclip | wl-clipboard | xsel")
+
+  # Debian wants a changelog beside the copyright file, even a one-entry one.
+  string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  file(WRITE ${CMAKE_BINARY_DIR}/docs/changelog
+       "condivo (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+       "  * Release ${PROJECT_VERSION}.\n\n"
+       " -- ${CONDIVO_PACKAGE_MAINTAINER}  ${changelog_date}\n")
+  execute_process(COMMAND gzip -9n -f ${CMAKE_BINARY_DIR}/docs/changelog COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_BINARY_DIR}/docs/changelog.gz DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+endif()
+
+include(CPack)
