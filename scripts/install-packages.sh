@@ -6,15 +6,17 @@
 #   scripts/install-packages.sh test    # everything the test command runs
 set -euo pipefail
 
-# Building the Linux program.
-build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev)
+# Building the Linux program (scdoc: its manual page).
+build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc)
 # The demo's services: a Samba share, a GVfs session, an X clipboard.
 services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)
 # The tests beyond those: GoogleTest, the fuzzers' clang, the other
-# clipboard helpers, the Windows build and Wine.
-tests=(clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard
-       g++-mingw-w64-x86-64-posix wine64)
+# clipboard helpers and a Wayland compositor, the Windows build and Wine,
+# making and checking the packages.
+tests=(clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard sway
+       g++-mingw-w64-x86-64-posix wine64
+       dpkg-dev lintian man-db mandoc bsdextrautils unzip)
 # Benchmarks, run by hand.
 bench=(libbenchmark-dev hyperfine)
 

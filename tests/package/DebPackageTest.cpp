@@ -1,0 +1,188 @@
+// The .deb as a user gets it: made by CPack from this build, unpacked with
+// dpkg -x into PACKAGE_DIR/root (unpack-package.sh, the fixture that runs
+// first), its program run from there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "Condivo.h"
+#include "ExpectedUsage.h"
+#include "FunzioniBase.h"
+#include "RunProcess.h"
+#include "TestFolder.h"
+
+using namespace ProcessTest;
+
+namespace {
+
+const std::string Package = PACKAGE_DIR "/package.deb";
+const std::string Root = PACKAGE_DIR "/root";
+const std::string Program = Root + "/usr/bin/condivo";
+const std::string ManPage = Root + "/usr/share/man/man1/condivo.1.gz";
+
+Outcome Tool(const std::vector<std::string>& argv) {
+  Options options;
+  options.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"MANWIDTH", "80"}};
+  options.timeout = std::chrono::seconds(120);
+  return ProcessTest::Run(argv, options);
+}
+
+std::string Field(const std::string& name) {
+  Outcome outcome = Tool({"/usr/bin/dpkg-deb", "--field", Package, name});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::string value = outcome.out;
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+std::string Utf8(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t unit : text) bytes += static_cast<char>(unit);  // the names are ASCII
+  return bytes;
+}
+
+TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
+  struct Case {
+    std::string field, value;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Package", "condivo"},
+           {"Version", CONDIVO_VERSION},
+           {"Section", "net"},
+           {"Priority", "optional"},
+           {"Architecture", Tool({"/usr/bin/dpkg", "--print-architecture"}).out.substr(0, 5)},
+           {"Recommends", "gvfs-backends, gvfs-fuse, libsmbclient, xclip | wl-clipboard | xsel"}}) {
+    EXPECT_EQ(Field(c.field), c.value) << c.field;
+  }
+  EXPECT_NE(Field("Maintainer").find('<'), std::string::npos);
+  std::string description = Field("Description");
+  EXPECT_TRUE(description.starts_with("connect to shared folders with an encoded password\n")) << description;
+  EXPECT_NE(description.find("GVfs"), std::string::npos);
+}
+
+TEST(DebPackage, DependsIsComputedFromTheLinkedLibraries) {
+  std::string depends = Field("Depends");
+  // What the binary links, each with the version its symbols need; nothing
+  // it only loads at run time.
+  for (const char* library : {"libc6 (>= ", "libglib2.0-0 (>= ", "libstdc++6 (>= "})
+    EXPECT_NE(depends.find(library), std::string::npos) << library << " in: " << depends;
+  for (const char* loaded : {"libsmbclient", "gvfs", "xclip", "wl-clipboard"})
+    EXPECT_EQ(depends.find(loaded), std::string::npos) << loaded << " in: " << depends;
+}
+
+TEST(DebPackage, HoldsTheProgramItsManualAndItsDocumentsOwnedByRoot) {
+  Outcome listing = Tool({"/usr/bin/dpkg-deb", "--contents", Package});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  std::set<std::string> files;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string mode, owner, size, date, time, path;
+    fields >> mode >> owner >> size >> date >> time >> path;
+    EXPECT_EQ(owner, "root/root") << line;
+    if (mode.starts_with('d')) {
+      EXPECT_EQ(mode, "drwxr-xr-x") << line;
+      continue;
+    }
+    files.insert(path);
+    EXPECT_EQ(mode, path == "./usr/bin/condivo" ? "-rwxr-xr-x" : "-rw-r--r--") << line;
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/share/man/man1/condivo.1.gz",
+                                          "./usr/share/doc/condivo/README.md",
+                                          "./usr/share/doc/condivo/copyright",
+                                          "./usr/share/doc/condivo/changelog.gz"}));
+}
+
+TEST(DebPackage, ProgramIsStripped) {
+  Outcome sections = Tool({"/usr/bin/readelf", "--section-headers", "--wide", Program});
+  ASSERT_EQ(sections.status, 0) << sections.err;
+  EXPECT_EQ(sections.out.find(".symtab"), std::string::npos);
+  EXPECT_EQ(sections.out.find(".debug_"), std::string::npos);
+}
+
+TEST(DebPackage, InstalledProgramPrintsTheUsage) {
+  const std::string usage = CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
+  for (std::vector<std::string> argv : {std::vector<std::string>{Program}, {Program, "-x"}}) {
+    Outcome outcome = Tool(argv);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, usage) << argv.size();
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+TEST(DebPackage, InstalledProgramEncodesThroughTheSessionsClipboardHelper) {
+  struct Case {
+    std::optional<std::string> wayland, display;
+    std::string helper;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, ":0", "xclip"}, {"wayland-0", std::nullopt, "wl-copy"}}) {
+    std::string bin = MakeTestFolder();
+    WriteClipboardStandIn(bin, c.helper);
+    Options options;
+    options.environment = {{"PATH", bin}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}};
+    Outcome outcome = ProcessTest::Run({Program, "-p", "s3cret"}, options);
+    std::string handed = ReadFile(bin + "/" + c.helper + ".stdin");
+    RemoveTestFolder(bin);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, CrLfLines({"Password codificata:  " + handed, "Copiata negli appunti."}));
+    // Encoded with this build's settings: this build's codec reads it back.
+    EXPECT_EQ(Condivo::DecodePassword(std::u16string(handed.begin(), handed.end())), u"s3cret") << handed;
+  }
+}
+
+TEST(DebPackage, ManualPageRendersWithoutWarnings) {
+  ASSERT_TRUE(std::filesystem::exists(ManPage)) << "is scdoc installed?";
+  Outcome man = Tool({"/usr/bin/man", "--warnings", "--local-file", ManPage});
+  EXPECT_EQ(man.status, 0);
+  EXPECT_EQ(man.err, "");
+  Outcome lint = Tool({"/usr/bin/mandoc", "-T", "lint", "-W", "error", ManPage});
+  EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+  EXPECT_EQ(lint.out + lint.err, "");
+  for (const char* section : {"SYNOPSIS", "COMMANDS", "MESSAGES", "ERROR NAMES", "EXIT STATUS", "CLIPBOARD ON LINUX",
+                              "CONNECTIONS ON LINUX", "BUILD SETTINGS", "WHAT THE ENCODING PROTECTS AGAINST",
+                              "EXAMPLES"}) {
+    std::string heading = "\n";
+    heading.append(section).append("\n");
+    EXPECT_NE(man.out.find(heading), std::string::npos) << section;
+  }
+}
+
+TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
+  Outcome man = Tool({"/usr/bin/man", "--local-file", ManPage});
+  ASSERT_EQ(man.status, 0) << man.err;
+  // Hyphenation may split a long name across lines; compare without it.
+  std::string text;
+  for (std::size_t i = 0; i < man.out.size(); ++i) {
+    if (man.out.compare(i, 4, "\xE2\x80\x90\n") == 0) {  // U+2010 at a line end
+      i += 3;
+      while (i + 1 < man.out.size() && man.out[i + 1] == ' ') ++i;
+      continue;
+    }
+    text += man.out[i];
+  }
+  int named = 0;
+  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
+    std::string name = Utf8(FunzioniBase::NetErrorText(code));
+    if (!name.starts_with("ERROR_")) continue;
+    ++named;
+    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
+  }
+  EXPECT_GT(named, 20);
+  for (const char* message : {"Password codificata:", "Copiata negli appunti.", "Connesso a", "gia' esistente.",
+                              "gia' presente.", "Non e' stato indicato il nome host", "Disconnesso da",
+                              "Non c'era connessione presente per", "Errore non specificato durante Condivo."})
+    EXPECT_NE(text.find(message), std::string::npos) << message;
+}
+
+TEST(DebPackage, LintianFindsNoErrorOrWarning) {
+  Outcome lintian = Tool({"/usr/bin/lintian", "--fail-on", "error,warning", Package});
+  EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+  std::istringstream lines(lintian.out);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
+}
+
+}  // namespace
