@@ -1,8 +1,8 @@
 # The four settings of the password codec. Every build that reads passwords
 # encoded by another build must use the same values.
 set(CONDIVO_CIPHER_KEY "7" CACHE STRING "Cipher key: one decimal digit")
-set(CONDIVO_CIPHER_MULTIPLIER "52845" CACHE STRING "Cipher multiplier (below 65536, 1 mod 4)")
-set(CONDIVO_CIPHER_ADDEND "22719" CACHE STRING "Cipher addend (below 65536, odd)")
+set(CONDIVO_CIPHER_MULTIPLIER "52845" CACHE STRING "Cipher multiplier (below 65536)")
+set(CONDIVO_CIPHER_ADDEND "22719" CACHE STRING "Cipher addend (below 65536)")
 set(CONDIVO_TRANSPORT_KEY "0xA7" CACHE STRING "One-byte transport key (0x00-0xFF)")
 
 if(NOT CONDIVO_CIPHER_KEY MATCHES "^[0-9]$")
@@ -14,13 +14,18 @@ foreach(setting CONDIVO_CIPHER_MULTIPLIER CONDIVO_CIPHER_ADDEND)
     message(FATAL_ERROR "${setting} must be a decimal number below 65536, not '${${setting}}'")
   endif()
 endforeach()
+# The constants are the site's to choose: a site whose passwords were
+# encoded with other ones needs a build that reads them. Values a textbook
+# generator would avoid are only pointed out.
 math(EXPR _multiplier_mod4 "${CONDIVO_CIPHER_MULTIPLIER} % 4")
 math(EXPR _addend_mod2 "${CONDIVO_CIPHER_ADDEND} % 2")
 if(NOT _multiplier_mod4 EQUAL 1)
-  message(FATAL_ERROR "CONDIVO_CIPHER_MULTIPLIER must be 1 mod 4 for a full-period generator")
+  message(WARNING "CONDIVO_CIPHER_MULTIPLIER ${CONDIVO_CIPHER_MULTIPLIER} is not 1 mod 4: accepted, "
+                  "but a new site is better off with one that is")
 endif()
 if(NOT _addend_mod2 EQUAL 1)
-  message(FATAL_ERROR "CONDIVO_CIPHER_ADDEND must be odd for a full-period generator")
+  message(WARNING "CONDIVO_CIPHER_ADDEND ${CONDIVO_CIPHER_ADDEND} is even: accepted, "
+                  "but a new site is better off with an odd one")
 endif()
 
 if(NOT CONDIVO_TRANSPORT_KEY MATCHES "^0[xX][0-9a-fA-F][0-9a-fA-F]?$")

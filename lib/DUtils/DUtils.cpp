@@ -12,8 +12,6 @@ constexpr std::uint32_t Addend = BuildSettings::Cipher::Addend;
 
 static_assert(Multiplier < 65536 && Addend < 65536,
               "CONDIVO_CIPHER_MULTIPLIER and CONDIVO_CIPHER_ADDEND must be below 65536");
-static_assert(Multiplier % 4 == 1 && Addend % 2 == 1,
-              "the cipher generator needs a multiplier of 1 mod 4 and an odd addend");
 
 std::uint32_t NextState(std::uint32_t cipherUnit, std::uint32_t state) {
   // Unsigned 32-bit wrap-around keeps the low 15 bits exact.

@@ -1,0 +1,15 @@
+# The Windows .zip: CPack makes it from this build and the fixture unzips it
+# on the build machine; the test program runs under Wine and starts the
+# condivo.exe that came out of the zip.
+set(zip_dir ${CMAKE_CURRENT_BINARY_DIR}/zip)
+add_test(NAME ZipPackage.BuildAndUnpack
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/unpack-package.sh ${CMAKE_CPACK_COMMAND} ZIP ${CMAKE_BINARY_DIR} ${zip_dir})
+set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_package)
+
+add_executable(zip_package_tests ZipPackageTest.cpp ${CMAKE_SOURCE_DIR}/tests/wine/WinProcess.cpp)
+target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data ${CMAKE_SOURCE_DIR}/tests/wine)
+target_link_libraries(zip_package_tests PRIVATE CondivoPlatform GTest::gtest_main)
+target_compile_definitions(zip_package_tests PRIVATE
+  PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" BUILT_PROGRAM="$<TARGET_FILE:condivo>")
+add_dependencies(zip_package_tests condivo manpage)
+gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST PROPERTIES FIXTURES_REQUIRED zip_package)
