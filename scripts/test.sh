@@ -45,6 +45,17 @@ linux_tests() {
   return $code
 }
 
+# ---- A headless Wayland session (sway) around a command, for the clipboard
+# tests; without it they fail on their own.
+with_wayland() {
+  local session code=0
+  session=$(tests/services/sway-start.sh) || code=1
+  CONDIVO_WAYLAND=$session "$@" || code=1
+  [[ -z $session ]] || tests/services/sway-stop.sh "$session" || code=1
+  return $code
+}
+# ----
+
 windows_tests() {
   local state code=0
   state=$(mktemp -d)
@@ -78,7 +89,7 @@ fi
 echo "== Linux build"
 if cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/linux; then
   echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
-  linux_tests || fail_step "Linux tests"
+  with_wayland linux_tests || fail_step "Linux tests"
 else
   fail_step "Linux build"
 fi
