@@ -8,11 +8,12 @@
 #include <set>
 #include <sstream>
 
-#include "Condivo.h"
 #include "ExpectedUsage.h"
 #include "FunzioniBase.h"
+#include "PasswordText.h"
 #include "RunProcess.h"
 #include "TestFolder.h"
+#include "TestText.h"
 
 using namespace ProcessTest;
 
@@ -36,12 +37,6 @@ std::string Field(const std::string& name) {
   std::string value = outcome.out;
   while (!value.empty() && value.back() == '\n') value.pop_back();
   return value;
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string bytes;
-  for (char16_t unit : text) bytes += static_cast<char>(unit);  // the names are ASCII
-  return bytes;
 }
 
 TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
@@ -104,7 +99,7 @@ TEST(DebPackage, ProgramIsStripped) {
 }
 
 TEST(DebPackage, InstalledProgramPrintsTheUsage) {
-  const std::string usage = CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
+  const std::string usage = TestText::CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
   for (std::vector<std::string> argv : {std::vector<std::string>{Program}, {Program, "-x"}}) {
     Outcome outcome = Tool(argv);
     EXPECT_EQ(outcome.status, 0);
@@ -127,9 +122,9 @@ TEST(DebPackage, InstalledProgramEncodesThroughTheSessionsClipboardHelper) {
     std::string handed = ReadFile(bin + "/" + c.helper + ".stdin");
     RemoveTestFolder(bin);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, CrLfLines({"Password codificata:  " + handed, "Copiata negli appunti."}));
+    EXPECT_EQ(outcome.out, TestText::CrLfLines({"Password codificata:  " + handed, "Copiata negli appunti."}));
     // Encoded with this build's settings: this build's codec reads it back.
-    EXPECT_EQ(Condivo::DecodePassword(std::u16string(handed.begin(), handed.end())), u"s3cret") << handed;
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(handed)), u"s3cret") << handed;
   }
 }
 
@@ -165,7 +160,7 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
   }
   int named = 0;
   for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
-    std::string name = Utf8(FunzioniBase::NetErrorText(code));
+    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
     if (!name.starts_with("ERROR_")) continue;
     ++named;
     EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;

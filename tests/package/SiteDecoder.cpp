@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "Condivo.h"
+#include "PasswordText.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -3,9 +3,10 @@
 // built with the same settings decodes that, a default build does not.
 #include <gtest/gtest.h>
 
-#include "Condivo.h"
+#include "PasswordText.h"
 #include "RunProcess.h"
 #include "TestFolder.h"
+#include "TestText.h"
 
 using namespace ProcessTest;
 
@@ -22,7 +23,7 @@ std::string EncodeWithTheSitesProgram(const std::string& password) {
   std::string encoded = ReadFile(bin + "/xclip.stdin");
   RemoveTestFolder(bin);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, CrLfLines({"Password codificata:  " + encoded, "Copiata negli appunti."}));
+  EXPECT_EQ(outcome.out, TestText::CrLfLines({"Password codificata:  " + encoded, "Copiata negli appunti."}));
   return encoded;
 }
 
@@ -34,8 +35,8 @@ TEST(SitePackage, ItsEncodingsDecodeWithTheSitesSettingsOnly) {
     Outcome decoded = ProcessTest::Run({SITE_DECODER, encoded});
     ASSERT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(decoded.out, password) << encoded;
-    std::u16string byDefaultBuild = Condivo::DecodePassword(std::u16string(encoded.begin(), encoded.end()));
-    EXPECT_NE(byDefaultBuild, std::u16string(password.begin(), password.end())) << encoded;
+    std::u16string byDefaultBuild = Condivo::DecodePassword(TestText::Ascii(encoded));
+    EXPECT_NE(byDefaultBuild, TestText::Ascii(password)) << encoded;
   }
 }
 

@@ -8,7 +8,7 @@ set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_pac
 
 add_executable(zip_package_tests ZipPackageTest.cpp ${CMAKE_SOURCE_DIR}/tests/wine/WinProcess.cpp)
 target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data ${CMAKE_SOURCE_DIR}/tests/wine)
-target_link_libraries(zip_package_tests PRIVATE CondivoPlatform GTest::gtest_main)
+target_link_libraries(zip_package_tests PRIVATE Win32Api GTest::gtest_main)
 target_compile_definitions(zip_package_tests PRIVATE
   PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" BUILT_PROGRAM="$<TARGET_FILE:condivo>")
 add_dependencies(zip_package_tests condivo manpage)

@@ -11,6 +11,7 @@
 
 #include "RunProcess.h"
 #include "TestFolder.h"
+#include "TestText.h"
 
 using namespace ProcessTest;
 
@@ -85,12 +86,10 @@ TEST_F(WaylandClipboard, WlPasteGivesExactlyThePrintedTextAndTheRunDoesNotWaitFo
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_LT(elapsed, std::chrono::seconds(5));  // wl-copy serves on, without our pipes
-    const std::string label = "Password codificata:  ";
-    ASSERT_TRUE(outcome.out.starts_with(label)) << outcome.out;
-    std::string encoded = outcome.out.substr(label.size(), outcome.out.find("\r\n") - label.size());
-    EXPECT_EQ(outcome.out, CrLfLines({label + encoded, "Copiata negli appunti."}));
-    EXPECT_EQ(encoded.size(), 2 * (c.password.size() + 2));
-    EXPECT_EQ(Paste(), encoded) << c.password;
+    std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+    ASSERT_TRUE(encoded) << outcome.out;
+    EXPECT_EQ(encoded->size(), 2 * (c.password.size() + 2));
+    EXPECT_EQ(Paste(), *encoded) << c.password;
   }
 }
 
