@@ -1,7 +1,8 @@
-target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp)
+target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/CommandLineWords.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                                            PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(CondivoPlatform PUBLIC user32 shell32 kernel32)
+target_link_libraries(CondivoPlatform PUBLIC user32 kernel32)
 if(MINGW)
   # Only system DLLs at run time: no libstdc++, libgcc or winpthread to ship.
   target_link_options(CondivoPlatform INTERFACE -static -static-libgcc -static-libstdc++)

@@ -17,6 +17,7 @@ namespace {
 
 using WinProcess::CrLfLines;
 using WinProcess::Outcome;
+using WinProcess::Printable;
 
 Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Options& options = {}) {
   return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments, options);
@@ -24,17 +25,6 @@ Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Op
 
 const std::string Usage =
     CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
-
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n\n";
-    else if (c < 0x20 || c >= 0x7F) out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-    else out += static_cast<char>(c);
-  }
-  return out;
-}
 
 std::string SystemText(DWORD code) {
   wchar_t* buffer = nullptr;
@@ -68,7 +58,7 @@ void PutOnClipboard(const std::wstring& text) {
 
 // Read back by another program, as a user pasting it would.
 std::string ClipboardAsSeenByAnotherProgram() {
-  Outcome reader = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), {});
+  Outcome reader = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), std::wstring());
   EXPECT_EQ(reader.status, 0u) << "clipboard reader: 2 = no text, 3 = cannot open";
   return reader.out;
 }
@@ -95,7 +85,7 @@ TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
 TEST(UnknownSwitch, PrintsNothingAndEndsWithStatusZero) {
   for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
            {L"-P", L"secret"}, {L"/p", L"secret"}, {L"p", L"secret"}, {L"-x", L""},
-           {L"-p ", L"secret"}, {L"\"-p\"", L"secret"}}) {
+           {L"-p ", L"secret"}, {L"-p\\", L"secret"}}) {
     Outcome run = Condivo(arguments);
     SCOPED_TRACE(testing::Message() << "first argument " << std::string(arguments[0].begin(), arguments[0].end()));
     EXPECT_EQ(run.status, 0u);
@@ -128,7 +118,6 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
            {{L"-p", L"s3cret"}, L"s3cret"},
            {{L"-p", L""}, L""},
            {{L"-p", L"two words"}, L"two words"},
-           {{L"-p", L"say \"hi\""}, L"say \"hi\""},
            {{L"-p", L"ends in \\"}, L"ends in \\"},
            {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5"},
            {{L"-p", L"first", L"ignored"}, L"first"}}) {
@@ -142,6 +131,39 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
     EXPECT_EQ(encoded.size(), 2 * (c.clear.size() + 2));
     EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), LowBytes(c.clear));
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), encoded);
+  }
+}
+
+// Command lines as written, so that the program's own splitting is what
+// decides: quotes group and vanish, backslashes stay.
+TEST(CommandLine, RawLinesReachTheCommandsAsTheSplittingRuleSays) {
+  struct Case {
+    std::wstring line;
+    bool encodes;       // -p runs; otherwise nothing is printed
+    std::wstring clear;
+  };
+  for (const Case& c : std::vector<Case>{
+           {L"-p say\"hi\"", true, L"sayhi"},
+           {L"-p \"two  words\" ignored", true, L"two  words"},
+           {L"-p \"\"", true, L""},
+           {L"\"-p\" x", true, L"x"},
+           {L"-p \"ends in \\\" ignored", true, L"ends in \\"},
+           {L"-p a\"b c\"d", true, L"ab cd"},
+           {L"\t-p\t\t\"a\"\"b\"", true, L"ab"},
+           {L"-p \"open quote to the end", true, L"open quote to the end"},
+           {L"\"-p \"secret x", false, L""},
+           {L"\"-p secret\" x", false, L""}}) {
+    SCOPED_TRACE(testing::Message() << "line of " << c.line.size() << " characters");
+    Outcome run = WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), c.line);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.err, "");
+    if (!c.encodes) {
+      EXPECT_EQ(run.out, "") << Printable(run.out);  // a word that is no switch
+      continue;
+    }
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), LowBytes(c.clear));
   }
 }
 

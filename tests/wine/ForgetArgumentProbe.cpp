@@ -1,0 +1,40 @@
+// Forgets its argument K (K is its first argument), then prints its own
+// command line (wide, then the ANSI copy) and its arguments as split again,
+// one a line in UTF-8, and waits until its standard input closes, so that
+// another process can read its command line meanwhile.
+#include <string>
+
+#include "Platform/Arguments.h"
+#include "Win32Api.h"
+
+namespace {
+
+std::string Utf8(const wchar_t* text, int size) {
+  if (size == 0) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<std::u16string> arguments = Platform::CommandLineArguments(0, nullptr);
+  std::size_t k = arguments.empty() ? 0 : std::wcstoul(reinterpret_cast<const wchar_t*>(arguments[0].c_str()), nullptr, 10);
+  Platform::ForgetArgument(k);
+
+  std::string report = Utf8(GetCommandLineW(), static_cast<int>(wcslen(GetCommandLineW()))) + "\n" +
+                       GetCommandLineA() + "\n";
+  for (const std::u16string& argument : Platform::CommandLineArguments(0, nullptr))
+    report += Utf8(reinterpret_cast<const wchar_t*>(argument.data()), static_cast<int>(argument.size())) + "\n";
+  report += "ready\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+
+  char byte;
+  DWORD n = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &n, nullptr) && n > 0) {
+  }
+  return 0;
+}
