@@ -5,17 +5,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
-#include "PasswordText.h"
 #include "ExpectedUsage.h"
+#include "PasswordText.h"
+#include "SystemErrorText.h"
+#include "TestText.h"
 #include "Win32Api.h"
 #include "WinProcess.h"
 
 namespace {
 
-using WinProcess::CrLfLines;
+using TestText::CrLfLines;
 using WinProcess::Outcome;
 using WinProcess::Printable;
 
@@ -26,24 +27,12 @@ Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Op
 const std::string Usage =
     CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
 
-std::string SystemText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer, n);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  return std::string(text.begin(), text.end());  // ASCII in the English texts Wine gives here
-}
-
 // What the password becomes after the cipher: the low 8 bits of each unit.
 std::u16string LowBytes(const std::wstring& text) {
   std::u16string out;
   for (wchar_t c : text) out += static_cast<char16_t>(c & 0xFF);
   return out;
 }
-
-std::u16string Ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 void PutOnClipboard(const std::wstring& text) {
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -64,11 +53,7 @@ std::string ClipboardAsSeenByAnotherProgram() {
 }
 
 // The encoded text of the two lines of "-p", or "" when they are not there.
-std::string EncodedLine(const std::string& out) {
-  static const std::regex lines("Password codificata:  ([0-9a-f]*)\r\nCopiata negli appunti\\.\r\n");
-  std::smatch match;
-  return std::regex_match(out, match, lines) ? match[1].str() : std::string();
-}
+std::string EncodedLine(const std::string& out) { return TestText::EncodedPasswordOf(out).value_or(""); }
 
 TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
   for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
@@ -103,7 +88,7 @@ TEST(Console, UnwritableOutputEndsWithStatusOneAndTheSystemsReasonOnStandardErro
     PutOnClipboard(L"left over");
     Outcome run = Condivo(arguments, unreadable);
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err, "Cannot write to standard output: " + SystemText(ERROR_NO_DATA) + "\r\n") << Printable(run.err);
+    EXPECT_EQ(run.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(ERROR_NO_DATA) + "\r\n") << Printable(run.err);
     // The clipboard comes after the lines: it is never reached.
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "left over");
   }
@@ -113,23 +98,25 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
   struct Case {
     std::vector<std::wstring> arguments;
     std::wstring clear;
+    std::string err = "";  // the warning for characters above U+00FF
   };
   for (const Case& c : std::vector<Case>{
            {{L"-p", L"s3cret"}, L"s3cret"},
            {{L"-p", L""}, L""},
            {{L"-p", L"two words"}, L"two words"},
            {{L"-p", L"ends in \\"}, L"ends in \\"},
-           {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5"},
+           {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5",
+            "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+20AC\r\n"},
            {{L"-p", L"first", L"ignored"}, L"first"}}) {
     SCOPED_TRACE(testing::Message() << "password of " << c.clear.size() << " characters");
     PutOnClipboard(L"left over");
     Outcome run = Condivo(c.arguments);
     EXPECT_EQ(run.status, 0u);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err) << Printable(run.err);
     std::string encoded = EncodedLine(run.out);
     ASSERT_FALSE(encoded.empty()) << Printable(run.out);
     EXPECT_EQ(encoded.size(), 2 * (c.clear.size() + 2));
-    EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), LowBytes(c.clear));
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.clear));
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), encoded);
   }
 }
@@ -163,7 +150,7 @@ TEST(CommandLine, RawLinesReachTheCommandsAsTheSplittingRuleSays) {
     }
     std::string encoded = EncodedLine(run.out);
     ASSERT_FALSE(encoded.empty()) << Printable(run.out);
-    EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), LowBytes(c.clear));
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.clear));
   }
 }
 
@@ -184,8 +171,8 @@ TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTw
   EXPECT_EQ(run.status, 1u);
   std::string encoded = EncodedLine(run.out);
   ASSERT_FALSE(encoded.empty()) << Printable(run.out);
-  EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), u"s3cret");
-  EXPECT_EQ(run.err, "Clipboard unavailable: OpenClipboard: " + SystemText(ERROR_ACCESS_DENIED) + "\r\n")
+  EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), u"s3cret");
+  EXPECT_EQ(run.err, "Clipboard unavailable: OpenClipboard: " + TestSupport::SystemErrorText(ERROR_ACCESS_DENIED) + "\r\n")
       << Printable(run.err);
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "held elsewhere");
 }

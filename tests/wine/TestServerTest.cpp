@@ -3,12 +3,8 @@
 // server received, byte for byte, and the line the program printed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "Condivo.h"
 #include "FunzioniBase.h"
+#include "PasswordText.h"
 #include "TestServer.h"
 #include "Win32Api.h"
 #include "WinProcess.h"
@@ -19,7 +15,8 @@ using WinProcess::Printable;
 
 // The encoded password of a clear one, as -p would print it.
 std::wstring Enc(const std::u16string& clear) {
-  std::u16string encoded = Condivo::EncodePassword(clear);
+  static Condivo::RandomSource random(7);
+  std::u16string encoded = Condivo::EncodePassword(clear, random);
   return {encoded.begin(), encoded.end()};
 }
 

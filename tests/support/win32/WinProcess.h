@@ -62,7 +62,4 @@ std::wstring WindowsPath(const std::string& path);
 // Bytes shown with line breaks and anything outside printable ASCII escaped.
 std::string Printable(const std::string& bytes);
 
-// The bytes of lines ended by CR LF.
-std::string CrLfLines(const std::vector<std::string>& lines);
-
 }  // namespace WinProcess

@@ -181,10 +181,4 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 }  // namespace WinProcess
