@@ -20,32 +20,35 @@ std::size_t AnsiLength(std::u16string_view text) {
   return WideToAnsi({reinterpret_cast<const wchar_t*>(text.data()), text.size()}).size();
 }
 
+// Overwrites the words in place and at the same length, so each stays one
+// word; also in the ANSI copy the system made at start-up, where it is the
+// same text.
+void Overwrite(std::u16string_view line, const std::vector<CommandLineWord>& words) {
+  char* ansi = GetCommandLineA();
+  bool ansiMatches = ansi != nullptr && std::strlen(ansi) == AnsiLength(line);
+  wchar_t* wide = GetCommandLineW();
+  for (const CommandLineWord& word : words) {
+    if (ansiMatches)
+      std::fill_n(ansi + AnsiLength(line.substr(0, word.begin)),
+                  AnsiLength(line.substr(word.begin, word.end - word.begin)), '*');
+    std::fill(wide + word.begin, wide + word.end, L'*');
+  }
+}
+
 }  // namespace
 
 // Read in UTF-16 from the system: argv would already have passed through
 // the ANSI code page, and the C runtime splits by rules of its own.
+// Any process of the user can read our command line for as long as we run:
+// once copied, everything after the command word (passwords among it) is
+// overwritten there.
 std::vector<std::u16string> CommandLineArguments(int, char*[]) {
-  std::vector<std::u16string> arguments;
-  for (CommandLineWord& word : SplitCommandLine(OwnCommandLine())) arguments.push_back(std::move(word.text));
-  return arguments;
-}
-
-void ForgetArgument(std::size_t k) {
   std::u16string_view line = OwnCommandLine();
   std::vector<CommandLineWord> words = SplitCommandLine(line);
-  if (k == 0 || k > words.size()) return;
-  const CommandLineWord& word = words[k - 1];
-  // The ANSI copy the system made at start-up, where it is the same text.
-  char* ansi = GetCommandLineA();
-  if (ansi != nullptr && std::strlen(ansi) == AnsiLength(line)) {
-    std::size_t begin = AnsiLength(line.substr(0, word.begin));
-    std::size_t size = AnsiLength(line.substr(word.begin, word.end - word.begin));
-    std::fill_n(ansi + begin, size, '*');
-  }
-  // In place and at the same length: the word stays one word, so the others
-  // keep their numbers.
-  wchar_t* wide = GetCommandLineW();
-  std::fill(wide + word.begin, wide + word.end, L'*');
+  std::vector<std::u16string> arguments;
+  for (const CommandLineWord& word : words) arguments.push_back(word.text);
+  if (words.size() > 1) Overwrite(line, {words.begin() + 1, words.end()});
+  return arguments;
 }
 
 }  // namespace Platform

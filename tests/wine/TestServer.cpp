@@ -51,6 +51,12 @@ std::string TestServer::Log() const {
   return bytes.str();
 }
 
-bool TestServer::Waiting() const { return std::filesystem::exists(folder_ / L"waiting"); }
+bool TestServer::WaitUntilHolding(unsigned long timeoutMs) const {
+  for (unsigned long waited = 0; !std::filesystem::exists(folder_ / L"waiting"); waited += 10) {
+    if (waited >= timeoutMs) return false;
+    Sleep(10);
+  }
+  return true;
+}
 
 void TestServer::Release() const { std::ofstream(folder_ / L"release") << ""; }

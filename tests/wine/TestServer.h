@@ -24,8 +24,9 @@ class TestServer {
   // What the server received so far, as it logged it.
   std::string Log() const;
 
-  // A connection to the slow share is holding.
-  bool Waiting() const;
+  // True once a connection to the slow share is holding; false when the
+  // time runs out first.
+  bool WaitUntilHolding(unsigned long timeoutMs) const;
   void Release() const;
 
  private:

@@ -1,7 +1,7 @@
-// Forgets its argument K (K is its first argument), then prints its own
-// command line (wide, then the ANSI copy) and its arguments as split again,
-// one a line in UTF-8, and waits until its standard input closes, so that
-// another process can read its command line meanwhile.
+// Takes its arguments as the program does, then prints its own command line
+// (wide, then the ANSI copy) and the arguments it received, one a line in
+// UTF-8, and waits until its standard input closes, so that another process
+// can read its command line meanwhile.
 #include <string>
 
 #include "Platform/Arguments.h"
@@ -21,12 +21,10 @@ std::string Utf8(const wchar_t* text, int size) {
 
 int main() {
   std::vector<std::u16string> arguments = Platform::CommandLineArguments(0, nullptr);
-  std::size_t k = arguments.empty() ? 0 : std::wcstoul(reinterpret_cast<const wchar_t*>(arguments[0].c_str()), nullptr, 10);
-  Platform::ForgetArgument(k);
 
   std::string report = Utf8(GetCommandLineW(), static_cast<int>(wcslen(GetCommandLineW()))) + "\n" +
                        GetCommandLineA() + "\n";
-  for (const std::u16string& argument : Platform::CommandLineArguments(0, nullptr))
+  for (const std::u16string& argument : arguments)
     report += Utf8(reinterpret_cast<const wchar_t*>(argument.data()), static_cast<int>(argument.size())) + "\n";
   report += "ready\n";
   DWORD written = 0;

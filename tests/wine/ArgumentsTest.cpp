@@ -1,4 +1,4 @@
-// Platform::ForgetArgument in a process of its own (ForgetArgumentProbe.cpp),
+// Platform::CommandLineArguments in a process of its own (ArgumentsProbe.cpp),
 // its command line read from this one while it runs.
 #include <gtest/gtest.h>
 
@@ -23,24 +23,24 @@ std::string Ansi(const std::wstring& text) {
 }
 
 struct Case {
-  std::wstring line;   // after the program's name; its first word is K
-  std::wstring after;  // the same once argument K is forgotten
+  std::wstring line;   // after the program's name
+  std::wstring after;  // the same once the arguments are taken
   std::vector<std::wstring> arguments;
 };
 
-TEST(ForgetArgument, OverwritesTheArgumentInTheCommandLineOtherProcessesRead) {
-  const std::wstring program = WinProcess::WindowsPath(FORGET_ARGUMENT_PROBE);
+TEST(CommandLineArguments, LeaveOnlyTheCommandWordInTheCommandLineOtherProcessesRead) {
+  const std::wstring program = WinProcess::WindowsPath(ARGUMENTS_PROBE);
   for (const Case& c : std::vector<Case>{
-           {L"2 s3cret tail", L"2 ****** tail", {L"2", L"******", L"tail"}},
-           {L"4 -c \"\\\\server\\Archivio 2024\\\" 1a2b3c", L"4 -c \"\\\\server\\Archivio 2024\\\" ******",
-            {L"4", L"-c", L"\\\\server\\Archivio 2024\\", L"******"}},
-           {L"2 \"two words\" x", L"2 *********** x", {L"2", L"***********", L"x"}},
-           {L"2 a\"b c\"d x", L"2 ******* x", {L"2", L"*******", L"x"}},
-           {L"2 \"\" x", L"2 ** x", {L"2", L"**", L"x"}},
-           {L"2\tcaff\u00E8\t x", L"2\t*****\t x", {L"2", L"*****", L"x"}},
-           {L"3 one two", L"3 one ***", {L"3", L"one", L"***"}},
-           {L"9 nothing to forget", L"9 nothing to forget", {L"9", L"nothing", L"to", L"forget"}},
-           {L"0 nothing", L"0 nothing", {L"0", L"nothing"}}}) {
+           {L"-p s3cret", L"-p ******", {L"-p", L"s3cret"}},
+           {L"-c \"\\\\server\\Archivio 2024\\\" bob 1a2b3c", L"-c ************************* *** ******",
+            {L"-c", L"\\\\server\\Archivio 2024\\", L"bob", L"1a2b3c"}},
+           {L"-p \"two words\" x", L"-p *********** *", {L"-p", L"two words", L"x"}},
+           {L"-p a\"b c\"d", L"-p *******", {L"-p", L"ab cd"}},
+           {L"-p \"\"", L"-p **", {L"-p", L""}},
+           {L"-p\tcaff\u00E8\t x", L"-p\t*****\t *", {L"-p", L"caff\u00E8", L"x"}},
+           {L"\"-p\" secret", L"\"-p\" ******", {L"-p", L"secret"}},
+           {L"-d", L"-d", {L"-d"}},
+           {L"", L"", {}}}) {
     SCOPED_TRACE(Utf8(c.line));
     WinProcess::Options options;
     options.inputPipe = true;
