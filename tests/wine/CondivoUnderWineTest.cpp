@@ -218,7 +218,8 @@ TEST_F(NetworkCommands, PrintOneLineInTheAnsiCodePage) {
            // Tested as typed, not reduced; Windows names ignore case.
            {{L"-c", L"\\\\CONDIVO-HOST\\share\\dir"}, "Connessione \"\\\\CONDIVO-HOST\\share\\dir\" gia' esistente."},
            // Not a folder, or not there: the network service is asked, and
-           // Wine has none.
+           // its only provider, the test server, has no folder here (no
+           // CONDIVO_TEST_SERVER): no network.
            {{L"-c", L"\\\\condivo-host\\share\\file.txt", L"alice", encoded}, "ERROR_NO_NETWORK"},
            {{L"-c", L"\\\\condivo-host\\share\\missing", L"alice", encoded}, "ERROR_NO_NETWORK"},
            {{L"-c", L"\\\\no-such-host\\share", L"alice", encoded}, "ERROR_NO_NETWORK"},
