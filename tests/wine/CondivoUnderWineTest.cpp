@@ -183,6 +183,7 @@ class NetworkCommands : public testing::Test {
   void SetUp() override {
     const char* prefix = std::getenv("WINEPREFIX");
     ASSERT_NE(prefix, nullptr) << "these tests run under Wine (tests/wine/run-under-wine.sh)";
+    SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", nullptr);  // the test server stays away
     unc_ = std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc";
     for (const wchar_t* folder : {L"condivo-host\\share\\dir", L"caff\u00E8\\share", L"caff\u00E8\\\u20ACuro",
                                   L"\u0434\u043E\u043C\\share"}) {
