@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,15 @@ const char Table[] =
     "share\t\\\\server\\odd\tanswer\t1311\n"
     "share\t\\\\server\\slow\twait\n";
 
+// Where the provider makes \\server's connected shares reachable.
+void RemoveReachableServer() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  if (prefix == nullptr) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc" / L"server",
+                              ignored);
+}
+
 }  // namespace
 
 TestServer::TestServer() {
@@ -27,6 +37,7 @@ TestServer::TestServer() {
   folder_ = std::filesystem::path(temp) /
             (L"condivo-server-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count));
   std::filesystem::remove_all(folder_);
+  RemoveReachableServer();  // connections a failed run left
   std::filesystem::create_directories(folder_);
   std::ofstream(folder_ / L"server.txt", std::ios::binary) << Table;
   SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", folder_.wstring().c_str());
@@ -36,6 +47,7 @@ TestServer::~TestServer() {
   SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+  RemoveReachableServer();
 }
 
 std::wstring TestServer::ProgramPath() const { return WinProcess::WindowsPath(CONDIVO_PROGRAM); }

@@ -11,7 +11,8 @@ class TestServer {
  public:
   // Accounts bob/s3cret, alice/wonderland, björn€/smörgås; shares on
   // \\server: "Archivio 2024", docs, busy (open files), odd (answers 1311),
-  // slow (waits for Release()).
+  // slow (waits for Release()). Connected shares of \\server are reachable
+  // as folders until they are cancelled or the server goes.
   TestServer();
   ~TestServer();
   TestServer(const TestServer&) = delete;

@@ -16,6 +16,9 @@
 //                 last from one run to the next, as a connection table does.
 //   log.txt       what each call received and answered, UTF-8, one line a call.
 // Without the variable the network is absent: every call answers 1222.
+// A connected share can be reached, as on Windows: Wine shows
+// $WINEPREFIX/dosdevices/unc/<server>/<share> as \\server\share, so a
+// connection makes that folder and its cancel removes it again.
 #ifndef UNICODE
 #define UNICODE  // npapi.h declares NPAddConnection3 with TCHAR texts
 #endif
@@ -191,6 +194,34 @@ void Log(const std::wstring& folder, const std::string& line) {
   WriteFileBytes(folder + L"log.txt", line + "\n", FILE_APPEND_DATA, OPEN_ALWAYS);
 }
 
+// The folder Wine shows as the share, when this runs under Wine.
+std::optional<std::wstring> ReachableFolder(const std::wstring& remote) {
+  wchar_t prefix[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || remote.rfind(L"\\\\", 0) != 0) return std::nullopt;
+  std::wstring path = L"Z:" + std::wstring(prefix, n) + L"\\dosdevices\\unc\\" + remote.substr(2);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+void MakeReachable(const std::wstring& remote) {
+  std::optional<std::wstring> path = ReachableFolder(remote);
+  if (!path) return;
+  // Each level in turn: unc, the server, the share.
+  std::size_t unc = path->find(L"\\unc\\") + 4;
+  for (std::size_t end = unc; end != std::wstring::npos; end = path->find(L'\\', end + 1))
+    CreateDirectoryW(path->substr(0, end).c_str(), nullptr);
+  CreateDirectoryW(path->c_str(), nullptr);
+}
+
+void MakeUnreachable(const std::wstring& remote) {
+  std::optional<std::wstring> path = ReachableFolder(remote);
+  if (!path) return;
+  RemoveDirectoryW(path->c_str());
+  RemoveDirectoryW(path->substr(0, path->rfind(L'\\')).c_str());  // the server's, once empty
+}
+
 DWORD Connect(const std::wstring& folder, const NETRESOURCEW& resource, LPCWSTR password, LPCWSTR user) {
   Table table = ReadTable(folder);
   std::wstring remote = resource.lpRemoteName != nullptr ? resource.lpRemoteName : L"";
@@ -215,6 +246,7 @@ DWORD Connect(const std::wstring& folder, const NETRESOURCEW& resource, LPCWSTR 
   if (!accepted) return ERROR_LOGON_FAILURE;
   CreateDirectoryW((folder + L"connections").c_str(), nullptr);
   WriteFileBytes(ConnectionFile(folder, remote), Utf8(remote + L"\t" + userName), GENERIC_WRITE, CREATE_ALWAYS);
+  MakeReachable(remote);
   return NO_ERROR;
 }
 
@@ -225,6 +257,7 @@ DWORD Cancel(const std::wstring& folder, const std::wstring& name, BOOL force) {
     for (const Share& s : table.shares)
       if (SameName(s.name, c.remote) && s.mark == L"busy" && !force) return ERROR_OPEN_FILES;
     DeleteFileW(c.file.c_str());
+    MakeUnreachable(c.remote);
     return NO_ERROR;
   }
   return ERROR_NOT_CONNECTED;

@@ -87,6 +87,16 @@ TEST(TestServer, ConnectAndDisconnectReachTheServerThroughTheSystemsNetworkServi
             "NPCancelConnection name=\"\\\\server\\docs\\deep\\er\" force=0 -> 2250\n"
             "NPCancelConnection name=\"\\\\server\\docs\" force=0 -> 0\n"
             "NPCancelConnection name=\"\\\\server\\docs\" force=0 -> 2250\n"},
+           {"a connected share can be reached: -c again says so without asking the server",
+            {{L"-c \\\\server\\docs" + bob, "Connesso a  \"\\\\server\\docs\""},
+             {L"-c \\\\server\\docs" + bob, "Connessione \"\\\\server\\docs\" gia' esistente."},
+             {L"-d \\\\server\\docs", "Disconnesso da  \\\\server\\docs"},
+             {L"-c \\\\server\\docs" + bob, "Connesso a  \"\\\\server\\docs\""}},
+            "NPAddConnection3 type=1 local=\"\" remote=\"\\\\server\\docs\" user=\"bob\" "
+            "password=\"s3cret\" flags=0 -> 0\n"
+            "NPCancelConnection name=\"\\\\server\\docs\" force=0 -> 0\n"
+            "NPAddConnection3 type=1 local=\"\" remote=\"\\\\server\\docs\" user=\"bob\" "
+            "password=\"s3cret\" flags=0 -> 0\n"},
            {"a share with open files is not forced",
             {{L"-c \\\\server\\busy" + bob, "Connesso a  \"\\\\server\\busy\""},
              {L"-d \\\\server\\busy", "ERROR_OPEN_FILES"}},
