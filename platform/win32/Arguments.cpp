@@ -1,20 +1,56 @@
 #include "Platform/Arguments.h"
 
-#include "Win32Text.h"  // windows.h before shellapi.h
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
-#include <shellapi.h>
+#include "CommandLineWords.h"
+#include "Win32Text.h"
 
 namespace Platform {
+namespace {
 
-// The command line as Windows splits it for every program, read in UTF-16:
-// argv would already have passed through the ANSI code page.
+// The process's own command line, the one other processes read (the
+// process environment block's copy): GetCommandLineW hands out that buffer.
+std::u16string_view OwnCommandLine() {
+  const wchar_t* line = GetCommandLineW();
+  return {reinterpret_cast<const char16_t*>(line), std::wcslen(line)};
+}
+
+std::size_t AnsiLength(std::u16string_view text) {
+  return WideToAnsi({reinterpret_cast<const wchar_t*>(text.data()), text.size()}).size();
+}
+
+// Overwrites the words in place and at the same length, so each stays one
+// word; also in the ANSI copy the system made at start-up, where it is the
+// same text. Its offsets are taken first: a '*' may be shorter there than
+// the character it replaces.
+void Overwrite(std::u16string_view line, const std::vector<CommandLineWord>& words) {
+  char* ansi = GetCommandLineA();
+  if (ansi != nullptr && std::strlen(ansi) == AnsiLength(line)) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const CommandLineWord& word : words)
+      spans.emplace_back(AnsiLength(line.substr(0, word.begin)),
+                         AnsiLength(line.substr(word.begin, word.end - word.begin)));
+    for (auto [begin, size] : spans) std::fill_n(ansi + begin, size, '*');
+  }
+  wchar_t* wide = GetCommandLineW();
+  for (const CommandLineWord& word : words) std::fill(wide + word.begin, wide + word.end, L'*');
+}
+
+}  // namespace
+
+// Read in UTF-16 from the system: argv would already have passed through
+// the ANSI code page, and the C runtime splits by rules of its own.
+// Any process of the user can read our command line for as long as we run:
+// once copied, everything after the command word (passwords among it) is
+// overwritten there.
 std::vector<std::u16string> CommandLineArguments(int, char*[]) {
-  int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (words == nullptr) ThrowSystemError(GetLastError(), "CommandLineToArgvW");
+  std::u16string_view line = OwnCommandLine();
+  std::vector<CommandLineWord> words = SplitCommandLine(line);
   std::vector<std::u16string> arguments;
-  for (int i = 1; i < count; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(words[i]));
-  LocalFree(words);
+  for (const CommandLineWord& word : words) arguments.push_back(word.text);
+  if (words.size() > 1) Overwrite(line, {words.begin() + 1, words.end()});
   return arguments;
 }
 

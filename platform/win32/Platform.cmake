@@ -1,11 +1,17 @@
-target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp)
+target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/CommandLineWords.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}
                                            PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(CondivoPlatform PUBLIC user32 shell32 kernel32)
+target_link_libraries(CondivoPlatform PUBLIC user32 kernel32)
 if(MINGW)
   # Only system DLLs at run time: no libstdc++, libgcc or winpthread to ship.
   target_link_options(CondivoPlatform INTERFACE -static -static-libgcc -static-libstdc++)
+  # No symbols in a release: a third of the size.
+  target_link_options(CondivoPlatform INTERFACE $<$<CONFIG:Release>:-s>)
 endif()
+# Every program built on this layer, tests included, holds UTF-8 text in its
+# sources; MSVC would read them in the system's code page.
+target_compile_options(CondivoPlatform PUBLIC $<$<CXX_COMPILER_ID:MSVC>:/utf-8>)
 
 # The system's own network service and file attributes.
 add_library(CondivoWin32Net INTERFACE)

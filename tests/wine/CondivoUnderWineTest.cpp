@@ -5,18 +5,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 
-#include "PasswordText.h"
 #include "ExpectedUsage.h"
+#include "PasswordText.h"
+#include "SystemErrorText.h"
+#include "TestText.h"
 #include "Win32Api.h"
 #include "WinProcess.h"
 
 namespace {
 
-using WinProcess::CrLfLines;
+using TestText::CrLfLines;
 using WinProcess::Outcome;
+using WinProcess::Printable;
 
 Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Options& options = {}) {
   return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments, options);
@@ -25,35 +27,12 @@ Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Op
 const std::string Usage =
     CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
 
-std::string Printable(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n\n";
-    else if (c < 0x20 || c >= 0x7F) out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-    else out += static_cast<char>(c);
-  }
-  return out;
-}
-
-std::string SystemText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer, n);
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-  return std::string(text.begin(), text.end());  // ASCII in the English texts Wine gives here
-}
-
 // What the password becomes after the cipher: the low 8 bits of each unit.
 std::u16string LowBytes(const std::wstring& text) {
   std::u16string out;
   for (wchar_t c : text) out += static_cast<char16_t>(c & 0xFF);
   return out;
 }
-
-std::u16string Ascii16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 void PutOnClipboard(const std::wstring& text) {
   ASSERT_TRUE(OpenClipboard(nullptr));
@@ -68,17 +47,13 @@ void PutOnClipboard(const std::wstring& text) {
 
 // Read back by another program, as a user pasting it would.
 std::string ClipboardAsSeenByAnotherProgram() {
-  Outcome reader = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), {});
+  Outcome reader = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), std::wstring());
   EXPECT_EQ(reader.status, 0u) << "clipboard reader: 2 = no text, 3 = cannot open";
   return reader.out;
 }
 
 // The encoded text of the two lines of "-p", or "" when they are not there.
-std::string EncodedLine(const std::string& out) {
-  static const std::regex lines("Password codificata:  ([0-9a-f]*)\r\nCopiata negli appunti\\.\r\n");
-  std::smatch match;
-  return std::regex_match(out, match, lines) ? match[1].str() : std::string();
-}
+std::string EncodedLine(const std::string& out) { return TestText::EncodedPasswordOf(out).value_or(""); }
 
 TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
   for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
@@ -95,7 +70,7 @@ TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
 TEST(UnknownSwitch, PrintsNothingAndEndsWithStatusZero) {
   for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
            {L"-P", L"secret"}, {L"/p", L"secret"}, {L"p", L"secret"}, {L"-x", L""},
-           {L"-p ", L"secret"}, {L"\"-p\"", L"secret"}}) {
+           {L"-p ", L"secret"}, {L"-p\\", L"secret"}}) {
     Outcome run = Condivo(arguments);
     SCOPED_TRACE(testing::Message() << "first argument " << std::string(arguments[0].begin(), arguments[0].end()));
     EXPECT_EQ(run.status, 0u);
@@ -113,7 +88,7 @@ TEST(Console, UnwritableOutputEndsWithStatusOneAndTheSystemsReasonOnStandardErro
     PutOnClipboard(L"left over");
     Outcome run = Condivo(arguments, unreadable);
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err, "Cannot write to standard output: " + SystemText(ERROR_NO_DATA) + "\r\n") << Printable(run.err);
+    EXPECT_EQ(run.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(ERROR_NO_DATA) + "\r\n") << Printable(run.err);
     // The clipboard comes after the lines: it is never reached.
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "left over");
   }
@@ -123,25 +98,59 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
   struct Case {
     std::vector<std::wstring> arguments;
     std::wstring clear;
+    std::string err = "";  // the warning for characters above U+00FF
   };
   for (const Case& c : std::vector<Case>{
            {{L"-p", L"s3cret"}, L"s3cret"},
            {{L"-p", L""}, L""},
            {{L"-p", L"two words"}, L"two words"},
-           {{L"-p", L"say \"hi\""}, L"say \"hi\""},
            {{L"-p", L"ends in \\"}, L"ends in \\"},
-           {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5"},
+           {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5",
+            "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+20AC\r\n"},
            {{L"-p", L"first", L"ignored"}, L"first"}}) {
     SCOPED_TRACE(testing::Message() << "password of " << c.clear.size() << " characters");
     PutOnClipboard(L"left over");
     Outcome run = Condivo(c.arguments);
     EXPECT_EQ(run.status, 0u);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err) << Printable(run.err);
     std::string encoded = EncodedLine(run.out);
     ASSERT_FALSE(encoded.empty()) << Printable(run.out);
     EXPECT_EQ(encoded.size(), 2 * (c.clear.size() + 2));
-    EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), LowBytes(c.clear));
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.clear));
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), encoded);
+  }
+}
+
+// Command lines as written, so that the program's own splitting is what
+// decides: quotes group and vanish, backslashes stay.
+TEST(CommandLine, RawLinesReachTheCommandsAsTheSplittingRuleSays) {
+  struct Case {
+    std::wstring line;
+    bool encodes;       // -p runs; otherwise nothing is printed
+    std::wstring clear;
+  };
+  for (const Case& c : std::vector<Case>{
+           {L"-p say\"hi\"", true, L"sayhi"},
+           {L"-p \"two  words\" ignored", true, L"two  words"},
+           {L"-p \"\"", true, L""},
+           {L"\"-p\" x", true, L"x"},
+           {L"-p \"ends in \\\" ignored", true, L"ends in \\"},
+           {L"-p a\"b c\"d", true, L"ab cd"},
+           {L"\t-p\t\t\"a\"\"b\"", true, L"ab"},
+           {L"-p \"open quote to the end", true, L"open quote to the end"},
+           {L"\"-p \"secret x", false, L""},
+           {L"\"-p secret\" x", false, L""}}) {
+    SCOPED_TRACE(testing::Message() << "line of " << c.line.size() << " characters");
+    Outcome run = WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), c.line);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.err, "");
+    if (!c.encodes) {
+      EXPECT_EQ(run.out, "") << Printable(run.out);  // a word that is no switch
+      continue;
+    }
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.clear));
   }
 }
 
@@ -162,8 +171,8 @@ TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTw
   EXPECT_EQ(run.status, 1u);
   std::string encoded = EncodedLine(run.out);
   ASSERT_FALSE(encoded.empty()) << Printable(run.out);
-  EXPECT_EQ(Condivo::DecodePassword(Ascii16(encoded)), u"s3cret");
-  EXPECT_EQ(run.err, "Clipboard unavailable: OpenClipboard: " + SystemText(ERROR_ACCESS_DENIED) + "\r\n")
+  EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), u"s3cret");
+  EXPECT_EQ(run.err, "Clipboard unavailable: OpenClipboard: " + TestSupport::SystemErrorText(ERROR_ACCESS_DENIED) + "\r\n")
       << Printable(run.err);
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "held elsewhere");
 }
@@ -174,6 +183,7 @@ class NetworkCommands : public testing::Test {
   void SetUp() override {
     const char* prefix = std::getenv("WINEPREFIX");
     ASSERT_NE(prefix, nullptr) << "these tests run under Wine (tests/wine/run-under-wine.sh)";
+    SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", nullptr);  // the test server stays away
     unc_ = std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc";
     for (const wchar_t* folder : {L"condivo-host\\share\\dir", L"caff\u00E8\\share", L"caff\u00E8\\\u20ACuro",
                                   L"\u0434\u043E\u043C\\share"}) {
@@ -209,7 +219,8 @@ TEST_F(NetworkCommands, PrintOneLineInTheAnsiCodePage) {
            // Tested as typed, not reduced; Windows names ignore case.
            {{L"-c", L"\\\\CONDIVO-HOST\\share\\dir"}, "Connessione \"\\\\CONDIVO-HOST\\share\\dir\" gia' esistente."},
            // Not a folder, or not there: the network service is asked, and
-           // Wine has none.
+           // its only provider, the test server, has no folder here (no
+           // CONDIVO_TEST_SERVER): no network.
            {{L"-c", L"\\\\condivo-host\\share\\file.txt", L"alice", encoded}, "ERROR_NO_NETWORK"},
            {{L"-c", L"\\\\condivo-host\\share\\missing", L"alice", encoded}, "ERROR_NO_NETWORK"},
            {{L"-c", L"\\\\no-such-host\\share", L"alice", encoded}, "ERROR_NO_NETWORK"},

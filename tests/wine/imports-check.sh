@@ -8,7 +8,7 @@ echo "$dlls"
 status=0
 while read -r dll; do
   case ${dll,,} in
-    kernel32.dll | user32.dll | shell32.dll | mpr.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | mpr.dll | msvcrt.dll) ;;
     *) echo "not a system DLL: $dll" >&2; status=1 ;;
   esac
 done <<<"$dlls"
