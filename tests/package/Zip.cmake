@@ -6,10 +6,10 @@ add_test(NAME ZipPackage.BuildAndUnpack
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/unpack-package.sh ${CMAKE_CPACK_COMMAND} ZIP ${CMAKE_BINARY_DIR} ${zip_dir})
 set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_package)
 
-add_executable(zip_package_tests ZipPackageTest.cpp ${CMAKE_SOURCE_DIR}/tests/wine/WinProcess.cpp)
-target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data ${CMAKE_SOURCE_DIR}/tests/wine)
-target_link_libraries(zip_package_tests PRIVATE Win32Api GTest::gtest_main)
+add_executable(zip_package_tests ZipPackageTest.cpp)
+target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
+target_link_libraries(zip_package_tests PRIVATE TestSupport Win32Api GTest::gtest_main)
 target_compile_definitions(zip_package_tests PRIVATE
-  PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" BUILT_PROGRAM="$<TARGET_FILE:condivo>")
+  PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" BUILT_PROGRAM="$<TARGET_FILE:condivo>" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>")
 add_dependencies(zip_package_tests condivo manpage)
 gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST PROPERTIES FIXTURES_REQUIRED zip_package)

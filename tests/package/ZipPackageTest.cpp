@@ -9,6 +9,7 @@
 #include <set>
 
 #include "ExpectedUsage.h"
+#include "TestText.h"
 #include "WinProcess.h"
 
 namespace {
@@ -51,13 +52,14 @@ TEST(ZipPackage, HoldsTheProgramAndItsDocumentsAsText) {
   EXPECT_NE(ReadBytes(Root + "/copyright.txt").find("All rights reserved."), std::string::npos);
 }
 
-TEST(ZipPackage, ProgramIsStrippedUnlikeTheBuiltOne) {
+TEST(ZipPackage, ProgramIsStripped) {
   EXPECT_EQ(SymbolCount(Root + "/condivo.exe"), 0u);
-  EXPECT_GT(SymbolCount(BUILT_PROGRAM), 0u);  // so the check above can fail
+  // This test program is not stripped: so the check above can fail.
+  EXPECT_GT(SymbolCount(THIS_PROGRAM), 0u);
 }
 
 TEST(ZipPackage, UnpackedProgramPrintsTheUsage) {
-  const std::string usage = WinProcess::CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
+  const std::string usage = TestText::CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
   for (std::vector<std::wstring> arguments : {std::vector<std::wstring>{}, {L"-x"}}) {
     WinProcess::Outcome outcome = WinProcess::Run(WinProcess::WindowsPath(Root + "/condivo.exe"), arguments);
     EXPECT_FALSE(outcome.timedOut);
