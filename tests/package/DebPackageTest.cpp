@@ -31,12 +31,15 @@ Outcome Tool(const std::vector<std::string>& argv) {
   return ProcessTest::Run(argv, options);
 }
 
+std::string WithoutNewlines(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 std::string Field(const std::string& name) {
   Outcome outcome = Tool({"/usr/bin/dpkg-deb", "--field", Package, name});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  std::string value = outcome.out;
-  while (!value.empty() && value.back() == '\n') value.pop_back();
-  return value;
+  return WithoutNewlines(outcome.out);
 }
 
 TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
@@ -48,7 +51,7 @@ TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
            {"Version", CONDIVO_VERSION},
            {"Section", "net"},
            {"Priority", "optional"},
-           {"Architecture", Tool({"/usr/bin/dpkg", "--print-architecture"}).out.substr(0, 5)},
+           {"Architecture", WithoutNewlines(Tool({"/usr/bin/dpkg", "--print-architecture"}).out)},
            {"Recommends", "gvfs-backends, gvfs-fuse, libsmbclient, xclip | wl-clipboard | xsel"}}) {
     EXPECT_EQ(Field(c.field), c.value) << c.field;
   }
