@@ -12,8 +12,8 @@ using enum Stage;
 using enum Domain;
 
 // Mount has no catch-all for G_IO_ERROR: a code no row names (FAILED,
-// NOT_SUPPORTED for an address GVfs refuses, ...) makes the caller ask the
-// server through libsmbclient. So does ENOENT of the share probe: no such
+// NOT_SUPPORTED for an address GVfs refuses, TIMED_OUT from GVfs or from our
+// own bound, ...) makes the caller ask the server through libsmbclient. So does ENOENT of the share probe: no such
 // share, or no such host, which the server probe tells apart.
 constexpr Outcome Table[] = {
     {Request, Own, Done, NO_ERROR, "connected, or disconnected"},
@@ -42,7 +42,6 @@ constexpr Outcome Table[] = {
     {Mount, GioIo, G_IO_ERROR_HOST_UNREACHABLE, ERROR_BAD_NETPATH, "host unreachable"},
     {Mount, GioIo, G_IO_ERROR_NETWORK_UNREACHABLE, ERROR_BAD_NETPATH, "network unreachable"},
     {Mount, GioIo, G_IO_ERROR_CONNECTION_REFUSED, ERROR_BAD_NETPATH, "nothing listening"},
-    {Mount, GioIo, G_IO_ERROR_TIMED_OUT, ERROR_BAD_NETPATH, "no answer, from GVfs or within our bound"},
     {Mount, GioIo, G_IO_ERROR_CANCELLED, ERROR_CANCELLED, "cancelled"},
     {Mount, DBus, G_DBUS_ERROR_SERVICE_UNKNOWN, ERROR_NO_NETWORK, "gvfsd went away"},
     {Mount, DBus, G_DBUS_ERROR_NAME_HAS_NO_OWNER, ERROR_NO_NETWORK, "gvfsd went away"},

@@ -37,7 +37,7 @@ TEST(NetOutcomes, EachOutcomeHasTheWindowsCodeOfTheSameMeaning) {
            {Stage::Mount, Domain::GioIo, G_IO_ERROR_NOT_FOUND, 67},
            {Stage::Mount, Domain::GioIo, G_IO_ERROR_HOST_NOT_FOUND, 53},
            {Stage::Mount, Domain::GioIo, G_IO_ERROR_CONNECTION_REFUSED, 53},
-           {Stage::Mount, Domain::GioIo, G_IO_ERROR_TIMED_OUT, 53},
+           {Stage::Mount, Domain::GioIo, G_IO_ERROR_TIMED_OUT, None},
            {Stage::Mount, Domain::GioIo, G_IO_ERROR_CANCELLED, 1223},
            {Stage::Mount, Domain::GioIo, G_IO_ERROR_FAILED, None},
            {Stage::Mount, Domain::GioIo, G_IO_ERROR_NOT_SUPPORTED, None},
