@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -548,6 +549,20 @@ TEST_F(GvfsSession, ParallelRunsOfOneSessionTakeTurns) {
   EXPECT_EQ(Count(all, Line("Non c'era connessione presente per " + Docs)), 19u);
   for (const Outcome& outcome : all) EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(NoShareMounted());
+
+  // A run that never lets go of the session: the others wait for it, but
+  // within a bound.
+  int held = open((Services() + "/xdg/condivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  start = Clock::now();
+  Outcome waited = Condivo({"-d", Docs});
+  milliseconds took = Since(start);
+  close(held);
+  std::cout << "session held by another run: " << waited.out << " after " << took.count() << " ms\n";
+  EXPECT_EQ(waited.out, Line("ERROR_BUSY"));
+  EXPECT_GE(took, milliseconds(9900));
+  EXPECT_LT(took, seconds(13));
 }
 
 TEST_F(GvfsSession, AMountTheServerStallsInIsNotNoNetwork) {
