@@ -28,6 +28,9 @@ struct Pending {
   gpointer object = nullptr;  // the call's result, when it is an object
 };
 
+// Calls that did not end even when cancelled keep their Pending here.
+std::vector<Pending*> leftBehind;
+
 gboolean SetFlag(gpointer flag) {
   *static_cast<bool*>(flag) = true;
   return G_SOURCE_REMOVE;
@@ -47,7 +50,7 @@ void IterateFor(GMainContext* context, const bool& done, std::chrono::millisecon
 // context until the call's callback has come or the bound has passed: the
 // call blocks, as the Win32 functions do, and no other source of the
 // process can run meanwhile. When the bound passes the call is cancelled;
-// one that does not even end then is left behind, with its Pending. A call
+// one that does not even end then is left behind. A call
 // to the bus or to gvfsd that runs out stalls the session for the run; one
 // that waits on a server does not.
 enum class Waits { OnSession, OnServer };
@@ -73,7 +76,10 @@ GioResult RunBounded(Waits waits, std::chrono::milliseconds bound, Start start, 
     IterateFor(context, pending->done, std::chrono::milliseconds(500));
   }
   g_main_context_pop_thread_default(context);
-  if (!pending->done) return ranOut();
+  if (!pending->done) {
+    leftBehind.push_back(pending);  // its callback may still come
+    return ranOut();
+  }
   g_autoptr(GError) error = pending->error;
   gpointer result = pending->object;
   delete pending;
