@@ -1,9 +1,9 @@
 // The user's GVfs session through GIO: its SMB share mounts, mounting,
 // unmounting and querying. GIO only: what the answers mean is decided by
 // the callers. Every call blocks, within a bound of its own (SessionBounds
-// below); a bound that runs out answers G_IO_ERROR_TIMED_OUT, and so does
-// every later call of the run, so that a session that stopped answering
-// costs one wait.
+// below); a bound that runs out answers G_IO_ERROR_TIMED_OUT. When the bus
+// or gvfsd is what did not answer, every later call of the run answers so at
+// once: a session that stopped answering costs one wait.
 #pragma once
 
 #include <glib.h>
