@@ -12,7 +12,8 @@ namespace {
 GioError ErrorOf(const GError* error) { return {error->domain, error->code}; }
 GioError TimedOut() { return {G_IO_ERROR, G_IO_ERROR_TIMED_OUT}; }
 
-// Set when a bound ran out: the session is not asked again in this run.
+// Set when the bus or gvfsd did not answer within its bound: the session is
+// not asked again in this run.
 std::optional<GioError> stalled;
 
 std::optional<std::string> SpecValue(GVariant* items, const char* key) {
@@ -50,9 +51,9 @@ void IterateFor(GMainContext* context, const bool& done, std::chrono::millisecon
 // context until the call's callback has come or the bound has passed: the
 // call blocks, as the Win32 functions do, and no other source of the
 // process can run meanwhile. When the bound passes the call is cancelled;
-// one that does not even end then is left behind. A call
-// to the bus or to gvfsd that runs out stalls the session for the run; one
-// that waits on a server does not.
+// one that does not even end then is left behind. A call to the bus or to
+// gvfsd that runs out stalls the session for the run; one that waits on a
+// server does not.
 enum class Waits { OnSession, OnServer };
 
 template <typename Start>
