@@ -1,12 +1,42 @@
 #include "Platform/Arguments.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "Utf8.h"
 
 namespace Platform {
+namespace {
+
+// GLib and the layer open descriptors of their own (an eventfd, the lock
+// file); one that landed on a closed 0, 1 or 2 would take in the program's
+// output. A closed stream gets /dev/null opened read-only in its place:
+// reading it ends at once, and writing fails, as on a closed stream.
+void FillClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", O_RDONLY);  // the lowest free number: fd
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
+// Any local user can read /proc/PID/cmdline for as long as we run: once
+// copied, everything after the command word (passwords among it) is wiped
+// from our own argument memory.
+void WipeAfterCommand(int argc, char* argv[]) {
+  for (int i = 2; i < argc; ++i) std::memset(argv[i], 0, std::strlen(argv[i]));
+}
+
+}  // namespace
 
 std::vector<std::u16string> CommandLineArguments(int argc, char* argv[]) {
+  FillClosedStandardStreams();
   std::vector<std::u16string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
+  WipeAfterCommand(argc, argv);
   return arguments;
 }
 

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Utf8.h"
@@ -91,7 +93,10 @@ int Spawn(Helper& helper, int inputFd, pid_t& pid) {
   if (!error) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   if (!error) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
-  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // A group of its own, so that a helper that never ends can be ended with
+  // whatever it started.
+  if (!error) error = posix_spawnattr_setpgroup(&attributes, 0);
+  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   if (!error) {
     std::vector<char*> argv;
     for (std::string& argument : helper.arguments) argv.push_back(argument.data());
@@ -101,6 +106,22 @@ int Spawn(Helper& helper, int inputFd, pid_t& pid) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error;
+}
+
+// The helpers hand the selection to a child of their own and exit at once.
+constexpr std::chrono::seconds HelperWait{5};
+
+// False when the helper is still running after HelperWait.
+bool WaitForExit(pid_t pid, int& status) {
+  auto deadline = std::chrono::steady_clock::now() + HelperWait;
+  for (;;) {
+    pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return true;
+    if (ended < 0 && errno != EINTR)
+      throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: waitpid");
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace
@@ -124,12 +145,14 @@ void SetClipboardText(const std::u16string& text) {
   WriteAll(pipeFds[1], Utf16ToUtf8(text));  // a failure shows in the exit status
   ::close(pipeFds[1]);
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: waitpid");
-  }
   const std::string& name = helper.arguments.front();
+  int status = 0;
+  if (!WaitForExit(pid, status)) {
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Unavailable(name + " did not finish within " + std::to_string(HelperWait.count()) + " s and was ended");
+  }
   if (WIFSIGNALED(status))
     Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0)

@@ -23,7 +23,9 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
     if (stat(Platform::Utf16ToUtf8(name).c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
     return Attributes(S_ISDIR(status.st_mode));
   }
-  if (!IsPlainName(path->server) || !IsPlainName(path->share)) return INVALID_FILE_ATTRIBUTES;
+  if (!IsHostName(path->server) || !IsShareName(path->share)) return INVALID_FILE_ATTRIBUTES;
+  for (const std::string& component : path->rest)
+    if (!IsPlainText(component)) return INVALID_FILE_ATTRIBUTES;
   // Only what is mounted already is asked about, through its own address:
   // reading attributes never mounts and never asks for a password.
   for (const ShareMount& mount : MountsOf(ListShareMounts().shares, path->server, path->share))

@@ -1,10 +1,14 @@
 // The user's GVfs session through GIO: its SMB share mounts, mounting,
 // unmounting and querying. GIO only: what the answers mean is decided by
-// the callers. Every call blocks until GVfs answers.
+// the callers. Every call blocks, within a bound of its own (SessionBounds
+// below); a bound that runs out answers G_IO_ERROR_TIMED_OUT. When the bus
+// or gvfsd is what did not answer, every later call of the run answers so at
+// once: a session that stopped answering costs one wait.
 #pragma once
 
 #include <glib.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +17,16 @@
 #include "ShareMount.h"
 
 namespace LinuxNet {
+
+namespace SessionBounds {
+using std::chrono::milliseconds;
+inline constexpr milliseconds BusConnect{3000};  // the session bus handshake
+inline constexpr milliseconds BusCall{3000};     // each call to the bus or to gvfsd
+inline constexpr milliseconds Mount{30000};      // gvfsd-smb gives up on a silent server after 20 s
+inline constexpr milliseconds Unmount{10000};
+inline constexpr milliseconds Query{3000};       // attributes of a path in a mounted share
+inline constexpr milliseconds Reregister{1000};  // mounts surviving a gvfsd restart come back
+}  // namespace SessionBounds
 
 // A failed call's GError, without its message: gvfsd translates messages,
 // so only the domain and the code are ever looked at.
@@ -30,6 +44,8 @@ struct SessionMounts {
 };
 
 // Mounts with a port in their address are left out: no UNC path names them.
+// When this call is what starts gvfsd, mounts whose backends outlived the
+// previous gvfsd are waited for.
 SessionMounts ListShareMounts();
 
 // The password is given at the first question; a second one means it was
@@ -37,7 +53,7 @@ SessionMounts ListShareMounts();
 GioResult MountShare(const std::string& uri, const Identity& identity, const std::string& password);
 GioResult UnmountShare(const std::string& uri, bool force);
 
-// nullopt when the location cannot be read; never mounts anything.
+// nullopt when the location cannot be read in time; never mounts anything.
 std::optional<bool> IsDirectory(const std::string& uri);
 
 }  // namespace LinuxNet

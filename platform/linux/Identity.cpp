@@ -26,6 +26,10 @@ Identity SplitUserName(std::u16string_view userName, std::u16string_view passwor
   return identity;
 }
 
+bool IsSendable(const Identity& identity) {
+  return identity.anonymous || (IsPlainText(identity.user) && IsPlainText(identity.domain));
+}
+
 std::string UserInfo(const Identity& identity) {
   if (identity.anonymous) return {};
   std::string info;

@@ -19,6 +19,10 @@ struct Identity {
 Identity SplitUserName(std::u16string_view userName, std::u16string_view password,
                        std::string_view loginName);
 
+// A user and domain that are valid UTF-8 without controls: the only kind
+// GVfs's SMB backend can be given without crashing.
+bool IsSendable(const Identity& identity);
+
 // The escaped "[domain;]user" of an address, empty when anonymous.
 std::string UserInfo(const Identity& identity);
 

@@ -12,15 +12,15 @@ using enum Stage;
 using enum Domain;
 
 // Mount has no catch-all for G_IO_ERROR: a code no row names (FAILED,
-// NOT_SUPPORTED for an address GVfs refuses, ...) makes the caller ask the
-// server through libsmbclient. So does ENOENT of the share probe: no such
+// NOT_SUPPORTED for an address GVfs refuses, TIMED_OUT from GVfs or from our
+// own bound, ...) makes the caller ask the server through libsmbclient. So does ENOENT of the share probe: no such
 // share, or no such host, which the server probe tells apart.
 constexpr Outcome Table[] = {
     {Request, Own, Done, NO_ERROR, "connected, or disconnected"},
     {Request, Own, NoRecord, ERROR_INVALID_PARAMETER, "no connection record"},
     {Request, Own, OtherResourceType, ERROR_BAD_DEV_TYPE, "resource type other than disk (or any)"},
     {Request, Own, LocalDeviceName, ERROR_BAD_DEVICE, "a local device name: Linux has no drive letters"},
-    {Request, Own, NoServerName, ERROR_BAD_NETPATH, "no server name, or \".\" or \"..\""},
+    {Request, Own, NoServerName, ERROR_BAD_NETPATH, "no server name, or one no Windows host can have"},
     {Request, Own, NotAShareName, ERROR_BAD_NET_NAME, "not \\\\server\\share: no share, or more after it"},
     {Request, Own, ConnectedWithSameUser, NO_ERROR, "the share is already mounted for the same user and domain"},
     {Request, Own, ConnectedWithOtherUser, ERROR_SESSION_CREDENTIAL_CONFLICT,
@@ -29,6 +29,8 @@ constexpr Outcome Table[] = {
     {Request, Own, NoSuchConnection, ERROR_NOT_CONNECTED, "disconnect: no GVfs mount of that share"},
     {Request, Own, FilesOpenOnShare, ERROR_OPEN_FILES,
      "disconnect, force false: a process has a file or its working folder open through the FUSE view"},
+    {Request, Own, UnusableUserName, ERROR_LOGON_FAILURE, "a user or domain name that is not valid UTF-8"},
+    {Session, Own, SessionBusy, ERROR_BUSY, "another run of the same session held its mounts for the whole wait"},
     {Session, Own, NoSessionBus, ERROR_NO_NETWORK, "no session bus, or no gvfsd on it"},
     {Session, Own, NoProbeLibrary, ERROR_UNEXP_NET_ERR, "GVfs failed and libsmbclient cannot be loaded"},
     {Mount, GioIo, G_IO_ERROR_ALREADY_MOUNTED, NO_ERROR, "mounted meanwhile, for the same user"},
@@ -40,11 +42,13 @@ constexpr Outcome Table[] = {
     {Mount, GioIo, G_IO_ERROR_HOST_UNREACHABLE, ERROR_BAD_NETPATH, "host unreachable"},
     {Mount, GioIo, G_IO_ERROR_NETWORK_UNREACHABLE, ERROR_BAD_NETPATH, "network unreachable"},
     {Mount, GioIo, G_IO_ERROR_CONNECTION_REFUSED, ERROR_BAD_NETPATH, "nothing listening"},
-    {Mount, GioIo, G_IO_ERROR_TIMED_OUT, ERROR_BAD_NETPATH, "no answer"},
     {Mount, GioIo, G_IO_ERROR_CANCELLED, ERROR_CANCELLED, "cancelled"},
-    {Mount, DBus, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
-    {Mount, Other, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
-    {ShareProbe, Errno, 0, ERROR_NO_NETWORK, "the share opens directly: the session's GVfs cannot mount SMB"},
+    {Mount, DBus, G_DBUS_ERROR_SERVICE_UNKNOWN, ERROR_NO_NETWORK, "gvfsd went away"},
+    {Mount, DBus, G_DBUS_ERROR_NAME_HAS_NO_OWNER, ERROR_NO_NETWORK, "gvfsd went away"},
+    {Mount, DBus, G_DBUS_ERROR_DISCONNECTED, ERROR_NO_NETWORK, "the session bus went away"},
+    {Mount, DBus, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
+    {Mount, Other, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
+    {ShareProbe, Errno, 0, ERROR_UNEXP_NET_ERR, "the share opens directly: the mount failed while the server answers"},
     {ShareProbe, Errno, EACCES, ERROR_LOGON_FAILURE, "credentials refused"},
     {ShareProbe, Errno, EPERM, ERROR_LOGON_FAILURE, "credentials refused"},
     {ShareProbe, Errno, ECONNREFUSED, ERROR_BAD_NETPATH, "nothing listening"},
@@ -65,8 +69,11 @@ constexpr Outcome Table[] = {
     {Unmount, GioIo, G_IO_ERROR_BUSY, ERROR_OPEN_FILES, "files open on the share, force false"},
     {Unmount, GioIo, G_IO_ERROR_NOT_MOUNTED, ERROR_NOT_CONNECTED, "unmounted meanwhile"},
     {Unmount, GioIo, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
-    {Unmount, DBus, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
-    {Unmount, Other, AnyCode, ERROR_NO_NETWORK, "gvfsd did not answer the call"},
+    {Unmount, DBus, G_DBUS_ERROR_UNKNOWN_OBJECT, ERROR_NOT_CONNECTED, "unmounted meanwhile by another client"},
+    {Unmount, DBus, G_DBUS_ERROR_SERVICE_UNKNOWN, ERROR_NO_NETWORK, "gvfsd went away"},
+    {Unmount, DBus, G_DBUS_ERROR_DISCONNECTED, ERROR_NO_NETWORK, "the session bus went away"},
+    {Unmount, DBus, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
+    {Unmount, Other, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
 };
 
 }  // namespace

@@ -45,6 +45,8 @@ enum OwnOutcome : int {
   NotAShareRoot,
   NoSuchConnection,
   FilesOpenOnShare,
+  UnusableUserName,
+  SessionBusy,
   NoSessionBus,
   NoProbeLibrary,
 };

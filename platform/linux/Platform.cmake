@@ -18,7 +18,8 @@ add_library(CondivoLinuxNet STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Identity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConnectionRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetOutcomes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OpenFiles.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/OpenFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionLock.cpp)
 target_include_directories(CondivoLinuxNet PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(CondivoLinuxNet PUBLIC CondivoPlatform PkgConfig::GIO)
 

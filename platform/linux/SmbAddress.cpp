@@ -59,6 +59,23 @@ bool IsPlainName(std::string_view component) {
   return !component.empty() && component != "." && component != "..";
 }
 
+bool IsPlainText(std::string_view text) {
+  const gchar* end = nullptr;
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) return false;
+  for (const gchar* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
+    if (g_unichar_iscntrl(g_utf8_get_char(p))) return false;
+  return true;
+}
+
+bool IsHostName(std::string_view server) {
+  if (!IsPlainName(server) || !IsPlainText(server)) return false;
+  for (unsigned char c : server)
+    if (c < 0x80 && !g_ascii_isalnum(static_cast<gchar>(c)) && c != '-' && c != '.' && c != '_') return false;
+  return true;
+}
+
+bool IsShareName(std::string_view share) { return IsPlainName(share) && IsPlainText(share); }
+
 std::string EscapeComponent(std::string_view text) {
   static constexpr char Hex[] = "0123456789ABCDEF";
   std::string escaped;

@@ -23,6 +23,20 @@ std::optional<UncPath> ParseUnc(std::u16string_view text);
 // A server or share name GVfs can be asked for: not empty, not "." or "..".
 bool IsPlainName(std::string_view component);
 
+// A name a Windows host can have: letters (any script), digits, '-', '.'
+// and '_', as valid UTF-8. Everything else is refused before GVfs or the SMB
+// library sees it: '#' (a NetBIOS name type to them), '@', ':', '%', ';',
+// blanks, controls and the rest, and bytes that are not UTF-8, which make
+// GVfs's SMB backend crash.
+bool IsHostName(std::string_view server);
+
+// Share names may hold most characters (blanks, '$', ...); only text that is
+// not UTF-8, or a control character, is refused.
+bool IsShareName(std::string_view share);
+
+// Valid UTF-8 without control characters.
+bool IsPlainText(std::string_view text);
+
 // Every byte but the URI's unreserved ones as %XX, so that no component can
 // carry a user, port, query, fragment or further path into the address.
 std::string EscapeComponent(std::string_view text);

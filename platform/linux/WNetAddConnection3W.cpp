@@ -8,6 +8,7 @@
 #include "Identity.h"
 #include "NetOutcomes.h"
 #include "SmbAddress.h"
+#include "SessionLock.h"
 #include "SmbProbe.h"
 #include "Utf8.h"
 #include "Win32Api.h"
@@ -45,11 +46,14 @@ DWORD WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWS
   if (!Text(resource->lpLocalName).empty()) return Classify(Stage::Request, LocalDeviceName);
   std::optional<UncPath> path = ParseUnc(Text(resource->lpRemoteName));
   if (!path) return Classify(Stage::Request, NotAShareName);
-  if (!IsPlainName(path->server)) return Classify(Stage::Request, NoServerName);
-  if (!IsPlainName(path->share) || !path->exactRoot) return Classify(Stage::Request, NotAShareName);
+  if (!IsHostName(path->server)) return Classify(Stage::Request, NoServerName);
+  if (!IsShareName(path->share) || !path->exactRoot) return Classify(Stage::Request, NotAShareName);
   std::string clearPassword = Platform::Utf16ToUtf8(Text(password));
   Identity identity = SplitUserName(Text(userName), Text(password), LoginName());
+  if (!IsSendable(identity)) return Classify(Stage::Request, UnusableUserName);
 
+  SessionLock lock;
+  if (!lock.Held()) return Classify(Stage::Session, SessionBusy);
   SessionMounts session = ListShareMounts();
   if (session.error) return Classify(Stage::Session, NoSessionBus);
   switch (CheckServer(session.shares, path->server, path->share, identity)) {

@@ -2,6 +2,7 @@
 #include "GvfsSession.h"
 #include "NetOutcomes.h"
 #include "OpenFiles.h"
+#include "SessionLock.h"
 #include "SmbAddress.h"
 #include "Win32Api.h"
 
@@ -13,9 +14,11 @@ DWORD WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
   std::optional<UncPath> path = ParseUnc(name ? std::u16string_view(name) : std::u16string_view());
   // Only a share root names a connection; a longer path or a device name
   // names none.
-  if (!path || !path->exactRoot || !IsPlainName(path->server) || !IsPlainName(path->share))
+  if (!path || !path->exactRoot || !IsHostName(path->server) || !IsShareName(path->share))
     return Classify(Stage::Request, NotAShareRoot);
 
+  SessionLock lock;
+  if (!lock.Held()) return Classify(Stage::Session, SessionBusy);
   SessionMounts session = ListShareMounts();
   if (session.error) return Classify(Stage::Session, NoSessionBus);
   std::vector<ShareMount> mounts = MountsOf(session.shares, path->server, path->share);

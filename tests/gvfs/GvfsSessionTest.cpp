@@ -11,9 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <csignal>
+#include <filesystem>
+#include <future>
 #include <sstream>
+#include <thread>
+
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "RunProcess.h"
+#include "SystemErrorText.h"
 #include "TestText.h"
 #include "Win32Api.h"
 
@@ -93,6 +102,115 @@ int OpenThroughFuse(const std::string& path) {
 Outcome List(const std::string& uri) { return Spawn({"/usr/bin/gio", "list", uri}); }
 
 std::string FusePath(const std::string& mountName) { return Services() + "/xdg/gvfs/" + mountName; }
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+std::vector<int> Numbers(const std::string& text) {
+  std::vector<int> numbers;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word)
+    if (word.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(std::stoi(word));
+  return numbers;
+}
+
+// The pid of the process that owns a name on the private session bus.
+int OwnerOf(const std::string& name) {
+  std::string reply = Spawn({"/usr/bin/gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                             "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.GetConnectionUnixProcessID", name}).out;
+  for (char& c : reply)
+    if (c == '(' || c == ',' || c == ')') c = ' ';
+  std::vector<int> numbers = Numbers(reply);
+  return numbers.empty() ? -1 : numbers.back();
+}
+
+// smbd first, then everything under it: the whole test server.
+std::vector<int> ServerProcesses() {
+  std::vector<int> pids = Numbers(ReadLine(Services() + "/samba/pid/smbd.pid"));
+  for (std::size_t k = 0; k < pids.size(); ++k) {
+    std::vector<int> children = Numbers(Spawn({"/usr/bin/pgrep", "-P", std::to_string(pids[k])}).out);
+    pids.insert(pids.end(), children.begin(), children.end());
+  }
+  return pids;
+}
+
+// Stops processes by pid for as long as it lives.
+struct Frozen {
+  std::vector<int> pids;
+  explicit Frozen(std::vector<int> stopped) : pids(std::move(stopped)) {
+    for (int pid : pids) kill(pid, SIGSTOP);
+  }
+  ~Frozen() {
+    for (int pid : pids) kill(pid, SIGCONT);
+  }
+};
+
+// A unix socket that takes connections and never says a word: a session
+// bus stuck before its handshake.
+struct SilentBus {
+  std::string path;
+  int listener = -1;
+  std::vector<int> accepted;
+  std::thread acceptor;
+  explicit SilentBus(std::string where) : path(std::move(where)) {
+    unlink(path.c_str());
+    listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    EXPECT_EQ(listen(listener, 16), 0);
+    acceptor = std::thread([this] {
+      for (int fd; (fd = accept(listener, nullptr, nullptr)) >= 0;) accepted.push_back(fd);
+    });
+  }
+  ~SilentBus() {
+    shutdown(listener, SHUT_RDWR);
+    acceptor.join();
+    close(listener);
+    for (int fd : accepted) close(fd);
+    unlink(path.c_str());
+  }
+};
+
+// The command lines of the running copies of the program, NULs as blanks.
+std::vector<std::string> RunningCommandLines() {
+  std::vector<std::string> lines;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::read_symlink(entry.path() / "exe", error) != CONDIVO_PROGRAM) continue;
+    std::ifstream in(entry.path() / "cmdline");
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : bytes)
+      if (c == '\0') c = ' ';
+    lines.push_back(bytes);
+  }
+  return lines;
+}
+
+std::vector<Outcome> InParallel(const std::vector<std::vector<std::string>>& runs) {
+  std::vector<std::future<Outcome>> started;
+  for (const auto& arguments : runs)
+    started.push_back(std::async(std::launch::async, [arguments] { return Condivo(arguments); }));
+  std::vector<Outcome> outcomes;
+  for (auto& run : started) outcomes.push_back(run.get());
+  return outcomes;
+}
+
+std::size_t Count(const std::vector<Outcome>& outcomes, const std::string& out) {
+  std::size_t n = 0;
+  for (const Outcome& outcome : outcomes) n += outcome.out == out;
+  return n;
+}
 
 class GvfsSession : public testing::Test {
  protected:
@@ -348,6 +466,163 @@ TEST_F(GvfsSession, AttributesNeverMountAndFollowTheMount) {
   EXPECT_EQ(timed(u"\\\\127.0.0.1\\public"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(timed(u"/tmp"), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(timed(u"/no/such/path"), INVALID_FILE_ATTRIBUTES);
+}
+
+const std::string Docs = "\\\\127.0.0.1\\docs";
+const std::string Unspecified53 = "Errore non specificato durante Condivo. (53)";
+
+TEST_F(GvfsSession, ASessionThatNeverAnswersIsNoNetworkAfterOneBoundedWait) {
+  auto expectNoNetworkSoon = [&](const std::string& what, std::map<std::string, std::optional<std::string>> changes) {
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"-c", Docs, "alice", alice}, {"-d", Docs}}) {
+      std::future<std::pair<Outcome, milliseconds>> run = std::async(std::launch::async, [=] {
+        auto start = Clock::now();
+        Outcome outcome = Condivo(arguments, changes);
+        return std::pair(outcome, Since(start));
+      });
+      if (arguments[0] == "-c") {
+        // While it waits, no other local user can read the password it was given.
+        std::this_thread::sleep_for(milliseconds(1000));
+        std::vector<std::string> running = RunningCommandLines();
+        EXPECT_EQ(running.size(), 1u) << what;
+        for (const std::string& line : running) EXPECT_EQ(line.find(alice), std::string::npos) << line;
+      }
+      auto [outcome, took] = run.get();
+      EXPECT_EQ(outcome.out, Line("ERROR_NO_NETWORK")) << what << " " << arguments[0];
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_LT(took, seconds(6)) << what << " " << arguments[0];
+      std::cout << what << ", " << arguments[0] << ": " << took.count() << " ms\n";
+    }
+  };
+  {
+    SilentBus bus(Services() + "/silent-bus");
+    expectNoNetworkSoon("a bus that accepts and never answers", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.path}});
+  }
+  int gvfsd = OwnerOf("org.gtk.vfs.Daemon");
+  ASSERT_GT(gvfsd, 0);
+  {
+    Frozen stopped({gvfsd});
+    expectNoNetworkSoon("gvfsd stopped", {});
+  }
+}
+
+TEST_F(GvfsSession, NamesGvfsOrTheSmbLibraryWouldReadSpeciallyAreRefusedBeforeTheyAreAsked) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-c", "\\\\127.0.0.1#20\\docs", "alice", alice}, Unspecified53},
+           {{"-c", "\\\\127.0.0.1#00\\docs", "alice", alice}, Unspecified53},
+           {{"-c", "\\\\127.0.0.1;x\\docs", "alice", alice}, Unspecified53},
+           {{"-c", "\\\\127.0.0.1 \\docs", "alice", alice}, Unspecified53},
+           {{"-c", "\\\\127.0.0.1\xff\\docs", "alice", alice}, Unspecified53},
+           {{"-c", "\\\\127.0.0.1\\do\xff" "cs", "alice", alice}, "ERROR_BAD_NET_NAME"},
+           {{"-c", Docs, "ali\xff" "ce", alice}, "ERROR_LOGON_FAILURE"},
+           {{"-c", Docs, "WORK\xff\\alice", alice}, "ERROR_LOGON_FAILURE"},
+           {{"-c", Docs, "alice@WORK\xff", alice}, "ERROR_LOGON_FAILURE"}}) {
+    auto start = Clock::now();
+    Outcome outcome = Condivo(c.arguments);
+    EXPECT_EQ(outcome.out, Line(c.line)) << c.arguments[1] << " " << c.arguments[2];
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_LT(Since(start), milliseconds(1000)) << c.arguments[1] << " " << c.arguments[2];
+    EXPECT_TRUE(NoShareMounted()) << Mounts();
+  }
+  EXPECT_EQ(Condivo({"-d", "\\\\127.0.0.1#20\\docs"}).out,
+            Line("Non c'era connessione presente per \\\\127.0.0.1#20\\docs"));
+}
+
+TEST_F(GvfsSession, ParallelRunsOfOneSessionTakeTurns) {
+  std::string bob = Encode("b0bpass");
+  const std::string connected = Line("Connesso a  \"" + Docs + "\"");
+  const std::string present = Line("Connessione \"" + Docs + "\" gia' presente.");
+  for (int round = 0; round < 8; ++round) {
+    std::vector<Outcome> both = InParallel({{"-c", Docs, "alice", alice}, {"-c", Docs, "bob", bob}});
+    EXPECT_EQ(Count(both, connected), 1u) << both[0].out << both[1].out;
+    EXPECT_EQ(Count(both, present), 1u) << both[0].out << both[1].out;
+    UnmountAll();
+  }
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, connected);
+  auto start = Clock::now();
+  std::vector<Outcome> all = InParallel(std::vector<std::vector<std::string>>(20, {"-d", Docs}));
+  std::cout << "20 parallel -d: " << Since(start).count() << " ms\n";
+  EXPECT_EQ(Count(all, Line("Disconnesso da  " + Docs)), 1u);
+  EXPECT_EQ(Count(all, Line("Non c'era connessione presente per " + Docs)), 19u);
+  for (const Outcome& outcome : all) EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(NoShareMounted());
+
+  // A run that never lets go of the session: the others wait for it, but
+  // within a bound.
+  int held = open((Services() + "/xdg/condivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  start = Clock::now();
+  Outcome waited = Condivo({"-d", Docs});
+  milliseconds took = Since(start);
+  close(held);
+  std::cout << "session held by another run: " << waited.out << " after " << took.count() << " ms\n";
+  EXPECT_EQ(waited.out, Line("ERROR_BUSY"));
+  EXPECT_GE(took, milliseconds(9900));
+  EXPECT_LT(took, seconds(13));
+}
+
+TEST_F(GvfsSession, AMountTheServerStallsInIsNotNoNetwork) {
+  std::ofstream(Services() + "/stall-once") << "";
+  auto start = Clock::now();
+  Outcome outcome = Condivo({"-c", "\\\\127.0.0.1\\stall", "alice", alice});
+  milliseconds took = Since(start);
+  // The connection still stalled would finish the mount later: end it, and
+  // the wait it is in.
+  std::vector<int> server = ServerProcesses();
+  for (std::size_t k = 1; k < server.size(); ++k) kill(server[k], SIGKILL);
+  std::cout << "stalled mount: " << outcome.out << " after " << took.count() << " ms\n";
+  EXPECT_EQ(outcome.out, Line("Errore non specificato durante Condivo. (59)"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_LT(took, seconds(45));
+  EXPECT_TRUE(NoShareMounted());
+}
+
+TEST_F(GvfsSession, AMountedShareOfAStalledServerIsAnsweredWithinTheQueryBound) {
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
+  Outcome again;
+  milliseconds took;
+  {
+    Frozen server(ServerProcesses());
+    ASSERT_GT(server.pids.size(), 1u);
+    auto start = Clock::now();
+    again = Condivo({"-c", Docs, "alice", alice});
+    took = Since(start);
+  }
+  std::cout << "stalled server, -c again: " << again.out << " after " << took.count() << " ms\n";
+  // The attributes did not come in time; the mount of this user is there.
+  EXPECT_EQ(again.out, Line("Connesso a  \"" + Docs + "\""));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_LT(took, seconds(6));
+}
+
+TEST_F(GvfsSession, AClosedStandardOutputIsReportedAsSuch) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"-c", Docs, "alice", alice}, {"-d", Docs}}) {
+    std::vector<std::string> argv = {"/bin/bash", "-c", "exec >&-; exec \"$@\"", "bash", CONDIVO_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Outcome outcome = Spawn(argv);
+    EXPECT_EQ(outcome.status, 1) << arguments[0];
+    EXPECT_EQ(outcome.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(EBADF) + "\r\n");
+  }
+  EXPECT_TRUE(NoShareMounted()) << "-c mounted and -d unmounted, both with no one to tell";
+}
+
+// Last: it leaves a gvfsd that the test itself did not start.
+TEST_F(GvfsSession, ZMountsThatOutliveGvfsdAreWaitedForByTheRunThatRestartsIt) {
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
+  int gvfsd = OwnerOf("org.gtk.vfs.Daemon");
+  ASSERT_GT(gvfsd, 0);
+  kill(gvfsd, SIGKILL);
+  for (int k = 0; k < 100 && OwnerOf("org.gtk.vfs.Daemon") > 0; ++k) usleep(10000);
+  ASSERT_LE(OwnerOf("org.gtk.vfs.Daemon"), 0) << "gvfsd did not go";
+  auto start = Clock::now();
+  Outcome disconnect = Condivo({"-d", Docs});
+  std::cout << "-d after gvfsd was killed: " << disconnect.out << " after " << Since(start).count() << " ms\n";
+  EXPECT_EQ(disconnect.out, Line("Disconnesso da  " + Docs));
+  EXPECT_TRUE(NoShareMounted()) << Mounts();
 }
 
 }  // namespace

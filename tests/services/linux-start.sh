@@ -33,7 +33,8 @@ mkdir -p "$R"/samba/{private,lock,state,cache,pid,ncalrpc,log} "$R"/share \
 chmod 700 "$R/xdg"
 
 # Shares: docs for alice and bob; names with a blank and a non-ASCII letter
-# that escaping must carry through; a guest share for anonymous connections.
+# that escaping must carry through; a guest share for anonymous connections;
+# [stall], the docs folder again behind a server that can be made to stall.
 mkdir -p "$R/share/docs/sub" "$R/share/my docs" "$R/share/caffè" "$R/share/public"
 echo "hello" >"$R/share/docs/hello.txt"
 echo "inner" >"$R/share/docs/sub/inner.txt"
@@ -90,7 +91,20 @@ cat >"$R/samba/smb.conf" <<CONF
     path = $R/share/public
     read only = yes
     guest ok = yes
+[stall]
+    path = $R/share/docs
+    valid users = alice
+    root preexec = $R/samba/stall-once.sh $R
 CONF
+# A server that stalls in the middle of one mount: after $R/stall-once is
+# made, the next connection to [stall] waits longer than any client does.
+cat >"$R/samba/stall-once.sh" <<'SCRIPT'
+#!/bin/sh
+[ -e "$1/stall-once" ] || exit 0
+rm -f "$1/stall-once"
+exec sleep 120
+SCRIPT
+chmod 755 "$R/samba/stall-once.sh"
 printf 's3cret\ns3cret\n' | smbpasswd -c "$R/samba/smb.conf" -a -s alice >/dev/null
 printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/null
 smbd -D -s "$R/samba/smb.conf"

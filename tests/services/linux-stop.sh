@@ -51,7 +51,7 @@ fi
 # smbd starts samba-dcerpcd on demand and it leaves smbd's tree: find it,
 # and its workers, by the configuration file that only this run uses.
 for cmdline in /proc/[0-9]*/cmdline; do
-  if tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -qF -- "--configfile=$R/samba/smb.conf"; then
+  if tr '\0' ' ' 2>/dev/null <"$cmdline" | grep -qF -- "--configfile=$R/samba/smb.conf"; then
     pid=${cmdline#/proc/}; pid=${pid%/cmdline}
     stop_tree "$pid"
   fi

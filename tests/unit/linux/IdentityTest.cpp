@@ -31,6 +31,15 @@ TEST(SplitUserName, WindowsForms) {
   }
 }
 
+TEST(IsSendable, UserAndDomainMustBeText) {
+  EXPECT_TRUE(IsSendable({false, "alice", "WORKGROUP"}));
+  EXPECT_TRUE(IsSendable({false, "caff\xC3\xA8", ""}));
+  EXPECT_TRUE(IsSendable({true, "", ""}));
+  EXPECT_FALSE(IsSendable({false, "ali\xFF" "ce", ""}));
+  EXPECT_FALSE(IsSendable({false, "alice", "WORK\xFF"}));
+  EXPECT_FALSE(IsSendable({false, "ali\nce", ""}));
+}
+
 TEST(UserInfo, DomainAndUserEscapedOrNothingWhenAnonymous) {
   EXPECT_EQ(UserInfo({false, "alice", ""}), "alice");
   EXPECT_EQ(UserInfo({false, "alice", "WORKGROUP"}), "WORKGROUP;alice");

@@ -87,6 +87,22 @@ TEST(IsPlainName, RefusesEmptyAndDotNames) {
   EXPECT_FALSE(IsPlainName(".."));
 }
 
+TEST(IsHostName, OnlyWhatAWindowsHostCanBeCalled) {
+  for (std::string name : {"127.0.0.1", "server", "my-server.example.com", "SRV_01", "caff\xC3\xA8", "\xE6\x9D\xB1"})
+    EXPECT_TRUE(IsHostName(name)) << name;
+  for (std::string name : {"", ".", "..", "127.0.0.1#20", "host#00", "alice@host", "host:445", "host%2F", "a;b",
+                           "a b", "a\tb", "[::1]", "a/b", "a?b", "a=b", "a,b", "a+b", "a~b", "a\x7F", "a\xC2\x85",
+                           "127.0.0.1\xFF", "\xC3", "\xED\xA0\x80"})
+    EXPECT_FALSE(IsHostName(name)) << name;
+}
+
+TEST(IsShareName, AnyTextButBrokenUtf8AndControls) {
+  for (std::string name : {"docs", "my docs", "admin$", "docs?x", "docs#y", "caff\xC3\xA8", "..."})
+    EXPECT_TRUE(IsShareName(name)) << name;
+  for (std::string name : {"", ".", "..", "do\xFF" "cs", "do\ncs", "\x01", "\xC3"})
+    EXPECT_FALSE(IsShareName(name)) << name;
+}
+
 TEST(SameName, IgnoresCaseAsWindowsDoes) {
   EXPECT_TRUE(SameName("Docs", "dOCS"));
   EXPECT_TRUE(SameName("CAFF\xC3\x88", "caff\xC3\xA8"));  // È and è
