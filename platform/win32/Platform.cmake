@@ -1,8 +1,11 @@
+# platform/win32: the Windows side of the platform layer, and only that:
+# Win32 code (the console, the clipboard, the command line, the random
+# seed) may live here; nothing here is compiled for Linux. include/ holds
+# Win32Api.h, the system's headers as FunzioniBase reads them.
 target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/CommandLineWords.cpp)
-target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}
-                                           PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(CondivoPlatform PUBLIC user32 kernel32)
+target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(CondivoPlatform PRIVATE Win32Api PUBLIC user32 kernel32)
 if(MINGW)
   # Only system DLLs at run time: no libstdc++, libgcc or winpthread to ship.
   target_link_options(CondivoPlatform INTERFACE -static -static-libgcc -static-libstdc++)
