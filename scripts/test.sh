@@ -79,7 +79,9 @@ scripts/install-packages.sh test || fail_step "packages"
 
 echo "== Linux sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 sanitize_built=0
-if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_SANITIZE=ON &&
+# -O1 is what the sanitizers are meant for, and compiles much faster.
+if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCONDIVO_SANITIZE=ON &&
   cmake --build build/sanitize; then
   sanitize_built=1
 else
