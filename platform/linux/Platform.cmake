@@ -23,12 +23,36 @@ add_library(CondivoLinuxNet STATIC
 target_include_directories(CondivoLinuxNet PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(CondivoLinuxNet PUBLIC CondivoPlatform PkgConfig::GIO)
 
-add_library(CondivoWin32Net OBJECT
+add_library(CondivoGvfsNet OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/WNetAddConnection3W.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WNetCancelConnection2W.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GetFileAttributesW.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GvfsSession.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SmbProbe.cpp)
+target_include_directories(CondivoGvfsNet PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+target_include_directories(CondivoGvfsNet PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${SMBCLIENT_INCLUDE_DIRS})
+target_link_libraries(CondivoGvfsNet PUBLIC CondivoLinuxNet ${CMAKE_DL_LIBS})
+
+# The program loads those calls on first use (CondivoWin32Net), from a
+# module whose whole interface they are: -p never loads GIO. The module
+# sits next to the program in the build tree, in <libdir>/condivo once
+# installed.
+include(GNUInstallDirs)
+set_target_properties(CondivoPlatform CondivoLinuxNet CondivoGvfsNet PROPERTIES POSITION_INDEPENDENT_CODE ON)
+file(RELATIVE_PATH net_module_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/condivo)
+add_library(CondivoNetModule MODULE)
+target_link_libraries(CondivoNetModule PRIVATE CondivoGvfsNet)
+target_link_options(CondivoNetModule PRIVATE -Wl,--no-undefined
+                    -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/Win32Net.map)
+set_target_properties(CondivoNetModule PROPERTIES OUTPUT_NAME condivo-net
+                      LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:condivo>
+                      LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Win32Net.map
+                      CONDIVO_FROM_PROGRAM ${net_module_from_program})
+install(TARGETS CondivoNetModule LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/condivo)
+
+add_library(CondivoWin32Net OBJECT ${CMAKE_CURRENT_LIST_DIR}/Win32NetLoader.cpp)
 target_include_directories(CondivoWin32Net PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_include_directories(CondivoWin32Net PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${SMBCLIENT_INCLUDE_DIRS})
-target_link_libraries(CondivoWin32Net PUBLIC CondivoLinuxNet ${CMAKE_DL_LIBS})
+target_compile_definitions(CondivoWin32Net PRIVATE CONDIVO_NET_MODULE="$<TARGET_FILE_NAME:CondivoNetModule>"
+                           CONDIVO_NET_MODULE_FROM_PROGRAM="${net_module_from_program}")
+target_link_libraries(CondivoWin32Net PUBLIC ${CMAKE_DL_LIBS})
+add_dependencies(CondivoWin32Net CondivoNetModule)
