@@ -56,3 +56,10 @@ target_compile_definitions(CondivoWin32Net PRIVATE CONDIVO_NET_MODULE="$<TARGET_
                            CONDIVO_NET_MODULE_FROM_PROGRAM="${net_module_from_program}")
 target_link_libraries(CondivoWin32Net PUBLIC ${CMAKE_DL_LIBS})
 add_dependencies(CondivoWin32Net CondivoNetModule)
+# With GIO gone, binding libstdc++ is most of what -p does beyond a program
+# that does nothing: the program carries the part of the C++ runtime it uses.
+# The module keeps the shared one; the three calls between them pass plain values.
+option(CONDIVO_STATIC_CXX_RUNTIME "Link the C++ runtime into the program (a faster start)" ON)
+if(CONDIVO_STATIC_CXX_RUNTIME)
+  target_link_options(CondivoWin32Net INTERFACE -static-libstdc++ -static-libgcc)
+endif()
