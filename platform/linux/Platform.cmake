@@ -7,7 +7,7 @@ target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 # CondivoLinuxNet: the pieces of the network layer that need no session
 # (addresses, identity, connection rules, outcome table, open files).
-# CondivoWin32Net: the three Win32 calls over the user's GVfs session. libsmbclient is only
+# CondivoGvfsNet: the three Win32 calls over the user's GVfs session. libsmbclient is only
 # loaded (dlopen) on the failure path, so only its header is needed here.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
