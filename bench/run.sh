@@ -88,10 +88,12 @@ rclone_kib=$(peak_kib "${nodesk[@]}" rclone obscure x)
 row "peak memory, \`-p x\`" "$p_kib KiB" "\`/bin/true\`" "$true_kib KiB" "$(ratio "$p_kib" "$true_kib")" "under 4096 KiB"
 row "peak memory, \`-p x\`" "$p_kib KiB" "\`rclone obscure x\`" "$rclone_kib KiB" "$(ratio "$p_kib" "$rclone_kib")" ""
 
-# Where the start-up goes: the dynamic loader's work and the system calls.
+# Where the start-up goes: the dynamic loader's work (the least of five
+# runs: a loaded machine only ever adds to it) and the system calls.
 loader_cycles() {
-  "${nodesk[@]}" LD_DEBUG=statistics "$@" 2>&1 >/dev/null |
-    awk '/total startup time in dynamic loader/ { n = $(NF - 1) } END { print n }'
+  for _ in 1 2 3 4 5; do
+    "${nodesk[@]}" LD_DEBUG=statistics "$@" 2>&1 >/dev/null | awk '/total startup time in dynamic loader/ { print $(NF - 1) }'
+  done | sort -n | head -n1
 }
 p_cycles=$(loader_cycles "$condivo" -p x) true_cycles=$(loader_cycles /bin/true)
 row "dynamic loader, \`-p x\` (LD_DEBUG=statistics)" "$p_cycles cycles" "\`/bin/true\`" "$true_cycles cycles" \
