@@ -35,11 +35,18 @@ target_link_libraries(CondivoGvfsNet PUBLIC CondivoLinuxNet ${CMAKE_DL_LIBS})
 
 # The program loads those calls on first use (CondivoWin32Net), from a
 # module whose whole interface they are: -p never loads GIO. The module
-# sits next to the program in the build tree, in <libdir>/condivo once
-# installed.
+# sits next to the program in the build tree, in the program's own folder
+# of the multiarch library folder once installed (<libdir>/<arch>/condivo:
+# a folder right under /usr/lib would make CPack add the ldconfig calls
+# lintian warns about).
 include(GNUInstallDirs)
 set_target_properties(CondivoPlatform CondivoLinuxNet CondivoGvfsNet PROPERTIES POSITION_INDEPENDENT_CODE ON)
-file(RELATIVE_PATH net_module_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/condivo)
+set(net_module_dir ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT net_module_dir MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
+  string(APPEND net_module_dir /${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+string(APPEND net_module_dir /condivo)
+file(RELATIVE_PATH net_module_from_program ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${net_module_dir})
 add_library(CondivoNetModule MODULE)
 target_link_libraries(CondivoNetModule PRIVATE CondivoGvfsNet)
 target_link_options(CondivoNetModule PRIVATE -Wl,--no-undefined
@@ -47,8 +54,10 @@ target_link_options(CondivoNetModule PRIVATE -Wl,--no-undefined
 set_target_properties(CondivoNetModule PROPERTIES OUTPUT_NAME condivo-net
                       LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:condivo>
                       LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/Win32Net.map
-                      CONDIVO_FROM_PROGRAM ${net_module_from_program})
-install(TARGETS CondivoNetModule LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/condivo)
+                      CONDIVO_FROM_PROGRAM ${net_module_from_program}
+                      CONDIVO_INSTALL_DIR ${net_module_dir})
+install(TARGETS CondivoNetModule LIBRARY DESTINATION ${net_module_dir}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 add_library(CondivoWin32Net OBJECT ${CMAKE_CURRENT_LIST_DIR}/Win32NetLoader.cpp)
 target_include_directories(CondivoWin32Net PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
