@@ -18,7 +18,7 @@ tests=(clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard sway
        g++-mingw-w64-x86-64-posix wine64
        dpkg-dev lintian man-db mandoc bsdextrautils unzip)
 # Benchmarks, run by hand.
-bench=(libbenchmark-dev hyperfine)
+bench=(libbenchmark-dev hyperfine rclone time strace)
 
 packages=()
 for group in "${@:-test}"; do

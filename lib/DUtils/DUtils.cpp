@@ -13,10 +13,25 @@ constexpr std::uint32_t Addend = BuildSettings::Cipher::Addend;
 static_assert(Multiplier < 65536 && Addend < 65536,
               "CONDIVO_CIPHER_MULTIPLIER and CONDIVO_CIPHER_ADDEND must be below 65536");
 
-std::uint32_t NextState(std::uint32_t cipherUnit, std::uint32_t state) {
-  // Unsigned 32-bit wrap-around keeps the low 15 bits exact.
-  return ((cipherUnit + state) * Multiplier + Addend) % 32768u;
+// The generator's 15-bit state, kept in the top 15 bits of a 32-bit word:
+// wrap-around then is the modulo, and (unit + state) * Multiplier splits
+// into two products, the state's computed beside the unit's. That leaves
+// four steps from one character to the next (about 2 ns a character).
+// The initial state is the whole 16-bit checksum: the first character's
+// key byte takes all of it, the next state only its low 15 bits.
+constexpr unsigned StateShift = 17;
+constexpr std::uint32_t UnitFactor = Multiplier << StateShift;  // wraps, as it should
+constexpr std::uint32_t ShiftedAddend = Addend << StateShift;
+
+std::uint32_t Shifted(std::uint32_t state) { return state << StateShift; }
+
+std::uint32_t NextState(std::uint32_t cipherUnit, std::uint32_t shifted) {
+  return cipherUnit * UnitFactor + shifted * Multiplier + ShiftedAddend;
 }
+
+// The state's bits 8-14, which the cipher unit is XORed with.
+std::uint32_t KeyStream(std::uint32_t shifted) { return shifted >> (StateShift + 8); }
+std::uint32_t FirstKeyByte(std::uint16_t initial) { return initial >> 8u; }
 
 }  // namespace
 
@@ -34,10 +49,14 @@ std::uint16_t KeyChecksum(std::u16string_view text) {
 }
 
 std::u16string EncryptText(std::u16string_view plain, std::u16string_view key) {
-  std::uint32_t state = KeyChecksum(KeyToHex(key));
+  std::uint16_t initial = KeyChecksum(KeyToHex(key));
   std::u16string cipher(plain.size(), u'\0');
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    std::uint32_t out = (plain[i] & 0xFFu) ^ (state >> 8);
+  if (plain.empty()) return cipher;
+  std::uint32_t out = (plain[0] & 0xFFu) ^ FirstKeyByte(initial);
+  cipher[0] = static_cast<char16_t>(out);
+  std::uint32_t state = NextState(out, Shifted(initial));
+  for (std::size_t i = 1; i < plain.size(); ++i) {
+    out = (plain[i] & 0xFFu) ^ KeyStream(state);
     cipher[i] = static_cast<char16_t>(out);
     state = NextState(out, state);
   }
@@ -45,11 +64,15 @@ std::u16string EncryptText(std::u16string_view plain, std::u16string_view key) {
 }
 
 std::u16string DecryptText(std::u16string_view cipher, std::u16string_view key) {
-  std::uint32_t state = KeyChecksum(KeyToHex(key));
+  std::uint16_t initial = KeyChecksum(KeyToHex(key));
   std::u16string plain(cipher.size(), u'\0');
-  for (std::size_t i = 0; i < cipher.size(); ++i) {
-    std::uint32_t in = cipher[i] & 0xFFu;
-    plain[i] = static_cast<char16_t>(in ^ (state >> 8));
+  if (cipher.empty()) return plain;
+  std::uint32_t in = cipher[0] & 0xFFu;
+  plain[0] = static_cast<char16_t>(in ^ FirstKeyByte(initial));
+  std::uint32_t state = NextState(in, Shifted(initial));
+  for (std::size_t i = 1; i < cipher.size(); ++i) {
+    in = cipher[i] & 0xFFu;
+    plain[i] = static_cast<char16_t>(in ^ KeyStream(state));
     state = NextState(in, state);
   }
   return plain;

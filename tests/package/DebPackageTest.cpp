@@ -71,7 +71,7 @@ TEST(DebPackage, DependsIsComputedFromTheLinkedLibraries) {
     EXPECT_EQ(depends.find(loaded), std::string::npos) << loaded << " in: " << depends;
 }
 
-TEST(DebPackage, HoldsTheProgramItsManualAndItsDocumentsOwnedByRoot) {
+TEST(DebPackage, HoldsTheProgramItsConnectionLayerItsManualAndItsDocumentsOwnedByRoot) {
   Outcome listing = Tool({"/usr/bin/dpkg-deb", "--contents", Package});
   ASSERT_EQ(listing.status, 0) << listing.err;
   std::set<std::string> files;
@@ -88,7 +88,8 @@ TEST(DebPackage, HoldsTheProgramItsManualAndItsDocumentsOwnedByRoot) {
     files.insert(path);
     EXPECT_EQ(mode, path == "./usr/bin/condivo" ? "-rwxr-xr-x" : "-rw-r--r--") << line;
   }
-  EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/share/man/man1/condivo.1.gz",
+  EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
+                                          "./usr/share/man/man1/condivo.1.gz",
                                           "./usr/share/doc/condivo/README.md",
                                           "./usr/share/doc/condivo/copyright",
                                           "./usr/share/doc/condivo/changelog.gz"}));
@@ -109,6 +110,16 @@ TEST(DebPackage, InstalledProgramPrintsTheUsage) {
     EXPECT_EQ(outcome.out, usage) << argv.size();
     EXPECT_EQ(outcome.err, "");
   }
+}
+
+// With no session bus a loaded layer answers ERROR_NO_NETWORK; a layer not
+// found would be an unhandled failure with status 1.
+TEST(DebPackage, InstalledProgramLoadsItsConnectionLayer) {
+  Options options;
+  options.environment = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" PACKAGE_DIR "/no-such-bus"}};
+  Outcome outcome = ProcessTest::Run({Program, "-d", "\\\\127.0.0.1\\docs"}, options);
+  EXPECT_EQ(outcome.out, TestText::CrLfLines({"ERROR_NO_NETWORK"})) << outcome.err;
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(DebPackage, InstalledProgramEncodesThroughTheSessionsClipboardHelper) {

@@ -1,0 +1,121 @@
+// The program loads its connection layer only for the connect and
+// disconnect commands, and only from where the build or the install put
+// it: beside the program's real path or in the install's library folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "RunProcess.h"
+#include "TestFolder.h"
+#include "TestText.h"
+
+using namespace ProcessTest;
+using TestText::CrLfLines;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ModuleName = fs::path(CONDIVO_NET_MODULE).filename().string();
+
+class NetLayerLoad : public testing::Test {
+ protected:
+  void SetUp() override { folder = MakeTestFolder(); }
+  void TearDown() override { RemoveTestFolder(folder); }
+
+  // A copy of the program alone in folder/sub.
+  std::string LoneProgram(const std::string& sub) {
+    fs::create_directories(folder + "/" + sub);
+    std::string program = folder + "/" + sub + "/condivo";
+    fs::copy_file(CONDIVO_PROGRAM, program);
+    return program;
+  }
+
+  // No session bus: a loaded layer answers every command with a line.
+  Outcome Condivo(const std::string& program, std::vector<std::string> arguments,
+                  std::map<std::string, std::optional<std::string>> environment = {}) {
+    arguments.insert(arguments.begin(), program);
+    Options options;
+    options.environment = std::move(environment);
+    options.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + folder + "/no-such-bus";
+    options.environment["PATH"] = folder;
+    options.environment["DISPLAY"] = ":99";
+    options.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    options.workingDirectory = folder;
+    return ProcessTest::Run(arguments, options);
+  }
+
+  std::string folder;
+};
+
+const std::vector<std::vector<std::string>> NetCommands = {
+    {"-c", "\\\\127.0.0.1\\docs", "alice", "00"}, {"-d", "\\\\127.0.0.1\\docs"}};
+
+TEST_F(NetLayerLoad, EncodingNeedsNoLayer) {
+  std::string program = LoneProgram("bin");
+  WriteClipboardStandIn(folder, "xclip");
+  Outcome outcome = Condivo(program, {"-p", "x"});
+  EXPECT_TRUE(TestText::EncodedPasswordOf(outcome.out)) << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(NetLayerLoad, AMissingLayerIsAnUnhandledFailureNamingWhereItWasLooked) {
+  std::string program = LoneProgram("bin");
+  // Neither the working folder nor the library search path is looked in.
+  WriteFile(folder + "/" + ModuleName, "not a library");
+  for (const std::vector<std::string>& command : NetCommands) {
+    Outcome outcome = Condivo(program, command, {{"LD_LIBRARY_PATH", folder}});
+    std::string bin = folder + "/bin/";
+    EXPECT_EQ(outcome.err, CrLfLines({"Network layer unavailable: no " + bin + ModuleName + ", " + bin +
+                                      CONDIVO_NET_MODULE_FROM_PROGRAM + "/" + ModuleName}))
+        << command[0];
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(NetLayerLoad, ALayerThatDoesNotLoadIsThatFailure) {
+  std::string program = LoneProgram("bin");
+  std::string module = folder + "/bin/" + ModuleName;
+  WriteFile(module, "not a library");
+  for (const std::vector<std::string>& command : NetCommands) {
+    Outcome outcome = Condivo(program, command);
+    EXPECT_TRUE(outcome.err.starts_with("Network layer unavailable: " + module + ": ")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\r\n")) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(NetLayerLoad, TheLayerIsFoundBesideTheProgramsRealPathOrInTheInstallsLibraryFolder) {
+  // The installed layout, and a link to the build's program from elsewhere.
+  std::string installed = LoneProgram("usr/bin");
+  fs::path installedModule = fs::path(folder) / "usr/bin" / CONDIVO_NET_MODULE_FROM_PROGRAM / ModuleName;
+  fs::create_directories(installedModule.parent_path());
+  fs::copy_file(CONDIVO_NET_MODULE, installedModule);
+  std::string linked = folder + "/condivo-link";
+  fs::create_symlink(CONDIVO_PROGRAM, linked);
+
+  for (const std::string& program : {installed, linked})
+    for (const std::vector<std::string>& command : NetCommands) {
+      Outcome outcome = Condivo(program, command);
+      EXPECT_EQ(outcome.out, CrLfLines({"ERROR_NO_NETWORK"})) << program << " " << command[0] << outcome.err;
+      EXPECT_EQ(outcome.status, 0);
+    }
+}
+
+TEST_F(NetLayerLoad, TheLayerExportsTheThreeCallsAndNothingElse) {
+  Outcome symbols = ProcessTest::Run({"/usr/bin/nm", "-D", "--defined-only", "--format=just-symbols", "-C",
+                                      CONDIVO_NET_MODULE});
+  ASSERT_EQ(symbols.status, 0) << symbols.err;
+  std::set<std::string> exported;
+  std::istringstream lines(symbols.out);
+  for (std::string line; std::getline(lines, line);) exported.insert(line);
+  EXPECT_EQ(exported, (std::set<std::string>{
+                          "GetFileAttributesW(char16_t const*)",
+                          "WNetAddConnection3W(HWND__*, NETRESOURCEW*, char16_t const*, char16_t const*, unsigned int)",
+                          "WNetCancelConnection2W(char16_t const*, unsigned int, int)"}));
+}
+
+}  // namespace
