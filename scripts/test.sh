@@ -89,15 +89,31 @@ else
 fi
 
 echo "== Linux build"
+linux_built=0
 if cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/linux; then
-  echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
-  with_wayland linux_tests || fail_step "Linux tests"
+  linux_built=1
 else
   fail_step "Linux build"
 fi
 
-echo "== Windows build (MinGW-w64)"
-if cmake --preset windows && cmake --build build/windows; then
+# The Windows build compiles while the Linux tests mostly wait on their
+# services: its output goes to a log, printed when it is done.
+echo "== Windows build (MinGW-w64), beside the Linux tests"
+windows_log=$(mktemp)
+(cmake --preset windows && cmake --build build/windows) >"$windows_log" 2>&1 &
+windows_build=$!
+
+if ((linux_built)); then
+  echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
+  with_wayland linux_tests || fail_step "Linux tests"
+fi
+
+echo "== Windows build (MinGW-w64): its output"
+windows_built=0
+wait "$windows_build" && windows_built=1
+cat "$windows_log"
+rm -f "$windows_log"
+if ((windows_built)); then
   echo "== Windows tests (Wine)"
   windows_tests || fail_step "Windows tests"
 else
