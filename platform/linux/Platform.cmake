@@ -65,6 +65,9 @@ target_compile_definitions(CondivoWin32Net PRIVATE CONDIVO_NET_MODULE="$<TARGET_
                            CONDIVO_NET_MODULE_FROM_PROGRAM="${net_module_from_program}")
 target_link_libraries(CondivoWin32Net PUBLIC ${CMAKE_DL_LIBS})
 add_dependencies(CondivoWin32Net CondivoNetModule)
+# An object library's dependencies do not reach the program that takes its
+# objects: the program names what it loads at run time itself.
+set_property(GLOBAL APPEND PROPERTY CONDIVO_LOADED_MODULES CondivoNetModule)
 # With GIO gone, binding libstdc++ is most of what -p does beyond a program
 # that does nothing: the program carries the part of the C++ runtime it uses.
 # The module keeps the shared one; the three calls between them pass plain values.
