@@ -45,7 +45,7 @@ linux_tests() {
   return $code
 }
 
-# ---- A headless Wayland session (sway) around a command, for the clipboard
+# A headless Wayland session (sway) around a command, for the clipboard
 # tests; without it they fail on their own.
 with_wayland() {
   local session code=0
@@ -54,7 +54,6 @@ with_wayland() {
   [[ -z $session ]] || tests/services/sway-stop.sh "$session" || code=1
   return $code
 }
-# ----
 
 windows_tests() {
   local state code=0

@@ -50,30 +50,28 @@ std::uint16_t KeyChecksum(std::u16string_view text) {
 
 std::u16string EncryptText(std::u16string_view plain, std::u16string_view key) {
   std::uint16_t initial = KeyChecksum(KeyToHex(key));
+  std::uint32_t state = Shifted(initial);
+  std::uint32_t stream = FirstKeyByte(initial);
   std::u16string cipher(plain.size(), u'\0');
-  if (plain.empty()) return cipher;
-  std::uint32_t out = (plain[0] & 0xFFu) ^ FirstKeyByte(initial);
-  cipher[0] = static_cast<char16_t>(out);
-  std::uint32_t state = NextState(out, Shifted(initial));
-  for (std::size_t i = 1; i < plain.size(); ++i) {
-    out = (plain[i] & 0xFFu) ^ KeyStream(state);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    std::uint32_t out = (plain[i] & 0xFFu) ^ stream;
     cipher[i] = static_cast<char16_t>(out);
     state = NextState(out, state);
+    stream = KeyStream(state);
   }
   return cipher;
 }
 
 std::u16string DecryptText(std::u16string_view cipher, std::u16string_view key) {
   std::uint16_t initial = KeyChecksum(KeyToHex(key));
+  std::uint32_t state = Shifted(initial);
+  std::uint32_t stream = FirstKeyByte(initial);
   std::u16string plain(cipher.size(), u'\0');
-  if (cipher.empty()) return plain;
-  std::uint32_t in = cipher[0] & 0xFFu;
-  plain[0] = static_cast<char16_t>(in ^ FirstKeyByte(initial));
-  std::uint32_t state = NextState(in, Shifted(initial));
-  for (std::size_t i = 1; i < cipher.size(); ++i) {
-    in = cipher[i] & 0xFFu;
-    plain[i] = static_cast<char16_t>(in ^ KeyStream(state));
+  for (std::size_t i = 0; i < cipher.size(); ++i) {
+    std::uint32_t in = cipher[i] & 0xFFu;
+    plain[i] = static_cast<char16_t>(in ^ stream);
     state = NextState(in, state);
+    stream = KeyStream(state);
   }
   return plain;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "CommandLineWords.h"
 #include "Win32Text.h"
@@ -23,17 +22,14 @@ std::size_t AnsiLength(std::u16string_view text) {
 
 // Overwrites the words in place and at the same length, so each stays one
 // word; also in the ANSI copy the system made at start-up, where it is the
-// same text. Its offsets are taken first: a '*' may be shorter there than
-// the character it replaces.
+// same text. That copy goes first: its offsets are read off the wide line,
+// and a '*' may be shorter in ANSI than the character it replaces.
 void Overwrite(std::u16string_view line, const std::vector<CommandLineWord>& words) {
   char* ansi = GetCommandLineA();
-  if (ansi != nullptr && std::strlen(ansi) == AnsiLength(line)) {
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
+  if (ansi != nullptr && std::strlen(ansi) == AnsiLength(line))
     for (const CommandLineWord& word : words)
-      spans.emplace_back(AnsiLength(line.substr(0, word.begin)),
-                         AnsiLength(line.substr(word.begin, word.end - word.begin)));
-    for (auto [begin, size] : spans) std::fill_n(ansi + begin, size, '*');
-  }
+      std::fill_n(ansi + AnsiLength(line.substr(0, word.begin)),
+                  AnsiLength(line.substr(word.begin, word.end - word.begin)), '*');
   wchar_t* wide = GetCommandLineW();
   for (const CommandLineWord& word : words) std::fill(wide + word.begin, wide + word.end, L'*');
 }
