@@ -599,6 +599,37 @@ TEST_F(GvfsSession, AMountedShareOfAStalledServerIsAnsweredWithinTheQueryBound) 
   EXPECT_LT(took, seconds(6));
 }
 
+// The SMB backends of this session's GVfs, told from other sessions' by
+// their environment.
+std::vector<int> SmbBackendsOfTheSession() {
+  std::vector<int> pids;
+  const std::string ours = "XDG_RUNTIME_DIR=" + Services() + "/xdg";
+  for (int pid : Numbers(Spawn({"/usr/bin/pgrep", "-x", "gvfsd-smb"}).out)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+    for (std::string entry; std::getline(in, entry, '\0');)
+      if (entry == ours) pids.push_back(pid);
+  }
+  return pids;
+}
+
+TEST_F(GvfsSession, AnUnmountTheBackendNeverAnswersEndsAfterItsBound) {
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
+  Outcome disconnect;
+  milliseconds took;
+  {
+    Frozen backend(SmbBackendsOfTheSession());
+    ASSERT_FALSE(backend.pids.empty());
+    auto start = Clock::now();
+    disconnect = Condivo({"-d", Docs});
+    took = Since(start);
+  }
+  std::cout << "-d with its backend frozen: " << disconnect.out << " after " << took.count() << " ms\n";
+  EXPECT_EQ(disconnect.out, Line("Errore non specificato durante Condivo. (59)"));
+  EXPECT_EQ(disconnect.status, 0);
+  EXPECT_GE(took, seconds(10));
+  EXPECT_LT(took, seconds(16));
+}
+
 TEST_F(GvfsSession, AClosedStandardOutputIsReportedAsSuch) {
   for (std::vector<std::string> arguments : {std::vector<std::string>{"-c", Docs, "alice", alice}, {"-d", Docs}}) {
     std::vector<std::string> argv = {"/bin/bash", "-c", "exec >&-; exec \"$@\"", "bash", CONDIVO_PROGRAM};
