@@ -18,6 +18,16 @@ if [[ -d $state/prefix ]]; then
   # The wineserver of this prefix takes its Windows processes with it.
   WINEPREFIX=$state/prefix /usr/lib/wine/wineserver -k 2>/dev/null
   WINEPREFIX=$state/prefix /usr/lib/wine/wineserver -w 2>/dev/null
+  # A Windows process that was still starting then (seen: winedevice.exe)
+  # outlives its wineserver: find what is left of this prefix, among Wine's
+  # own programs only, by its environment.
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}; pid=${pid%/environ}
+    [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == /usr/lib/wine/* ]] || continue
+    if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$state/prefix"; then
+      kill -9 "$pid" 2>/dev/null
+    fi
+  done
 fi
 stop "$state/desktop.pid"
 stop "$state/xvfb.pid"
