@@ -1,26 +1,19 @@
 // The program's three Win32 calls. They load the connection layer, with
 // GIO and the libraries it brings, on the first call, so that the commands
-// that never connect never pay for loading them.
+// that never connect never pay for loading them. A failure inside the layer
+// comes back as a value and is raised here, in the program's own runtime.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
+#include <system_error>
 
+#include "NetFailure.h"
 #include "Win32Api.h"
 
 namespace {
-
-// The layer's names for the declarations in Win32Api.h are their C++ ones;
-// the assertions keep the two in step (every type below is part of them).
-constexpr char AddName[] = "_Z19WNetAddConnection3WP6HWND__P12NETRESOURCEWPKDsS4_j";
-constexpr char CancelName[] = "_Z22WNetCancelConnection2WPKDsji";
-constexpr char AttributesName[] = "_Z18GetFileAttributesWPKDs";
-static_assert(std::is_same_v<decltype(WNetAddConnection3W),
-                             unsigned(HWND__*, NETRESOURCEW*, const char16_t*, const char16_t*, unsigned)>);
-static_assert(std::is_same_v<decltype(WNetCancelConnection2W), unsigned(const char16_t*, unsigned, int)>);
-static_assert(std::is_same_v<decltype(GetFileAttributesW), unsigned(const char16_t*)>);
 
 struct Layer {
   decltype(&WNetAddConnection3W) add;
@@ -70,22 +63,33 @@ Function* Find(void* handle, const char* name) {
 const Layer& TheLayer() {
   static const Layer layer = [] {
     void* handle = OpenLayer();
-    return Layer{Find<DWORD(HWND, LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD)>(handle, AddName),
-                 Find<DWORD(LPCWSTR, DWORD, BOOL)>(handle, CancelName),
-                 Find<DWORD(LPCWSTR)>(handle, AttributesName)};
+    return Layer{Find<DWORD(HWND, LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD)>(handle, "WNetAddConnection3W"),
+                 Find<DWORD(LPCWSTR, DWORD, BOOL)>(handle, "WNetCancelConnection2W"),
+                 Find<DWORD(LPCWSTR)>(handle, "GetFileAttributesW")};
   }();
   return layer;
+}
+
+DWORD Checked(DWORD result) {
+  if (!NetFailure::IsFailure(result)) return result;
+  switch (NetFailure::KindOf(result)) {
+    case NetFailure::Kind::OutOfMemory: throw std::bad_alloc();
+    case NetFailure::Kind::System:
+      throw std::system_error(NetFailure::ErrorOf(result), std::generic_category(), "Network layer failed");
+    case NetFailure::Kind::Other: break;
+  }
+  throw std::runtime_error("Network layer failed: an unexpected error inside " CONDIVO_NET_MODULE);
 }
 
 }  // namespace
 
 DWORD WINAPI WNetAddConnection3W(HWND owner, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName,
                                  DWORD flags) {
-  return TheLayer().add(owner, resource, password, userName, flags);
+  return Checked(TheLayer().add(owner, resource, password, userName, flags));
 }
 
 DWORD WINAPI WNetCancelConnection2W(LPCWSTR name, DWORD flags, BOOL force) {
-  return TheLayer().cancel(name, flags, force);
+  return Checked(TheLayer().cancel(name, flags, force));
 }
 
-DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) { return TheLayer().attributes(fileName); }
+DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) { return Checked(TheLayer().attributes(fileName)); }

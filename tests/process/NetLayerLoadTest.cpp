@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <system_error>
 #include <sstream>
 
 #include "RunProcess.h"
@@ -106,16 +107,38 @@ TEST_F(NetLayerLoad, TheLayerIsFoundBesideTheProgramsRealPathOrInTheInstallsLibr
 }
 
 TEST_F(NetLayerLoad, TheLayerExportsTheThreeCallsAndNothingElse) {
-  Outcome symbols = ProcessTest::Run({"/usr/bin/nm", "-D", "--defined-only", "--format=just-symbols", "-C",
-                                      CONDIVO_NET_MODULE});
+  Outcome symbols =
+      ProcessTest::Run({"/usr/bin/nm", "-D", "--defined-only", "--format=just-symbols", CONDIVO_NET_MODULE});
   ASSERT_EQ(symbols.status, 0) << symbols.err;
   std::set<std::string> exported;
   std::istringstream lines(symbols.out);
   for (std::string line; std::getline(lines, line);) exported.insert(line);
-  EXPECT_EQ(exported, (std::set<std::string>{
-                          "GetFileAttributesW(char16_t const*)",
-                          "WNetAddConnection3W(HWND__*, NETRESOURCEW*, char16_t const*, char16_t const*, unsigned int)",
-                          "WNetCancelConnection2W(char16_t const*, unsigned int, int)"}));
+  EXPECT_EQ(exported,
+            (std::set<std::string>{"GetFileAttributesW", "WNetAddConnection3W", "WNetCancelConnection2W"}));
+}
+
+// A failure inside the layer reaches the user as any unhandled failure
+// does: its description on standard error, status 1; never an abort, never
+// a network code with status 0.
+TEST_F(NetLayerLoad, AFailureInsideTheLayerIsTheProgramsOwnUnhandledFailure) {
+  std::string program = LoneProgram("bin");
+  fs::copy_file(FAULTY_NET_MODULE, folder + "/bin/" + ModuleName);
+  const struct {
+    const char* fault;
+    std::string line;
+  } cases[] = {
+      {"memory", "std::bad_alloc"},
+      {"thread", "Network layer failed: " + std::generic_category().message(EAGAIN)},
+      {"logic", "Network layer failed: an unexpected error inside " + ModuleName},
+      {"other", "Network layer failed: an unexpected error inside " + ModuleName},
+  };
+  for (const auto& c : cases)
+    for (const std::vector<std::string>& command : NetCommands) {
+      Outcome outcome = Condivo(program, command, {{"CONDIVO_TEST_FAULT", c.fault}});
+      EXPECT_EQ(outcome.err, CrLfLines({c.line})) << c.fault << " " << command[0];
+      EXPECT_EQ(outcome.out, "") << c.fault << " " << command[0];
+      EXPECT_EQ(outcome.status, 1) << c.fault << " " << command[0];
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The part of the Win32 API that FunzioniBase calls, declared for Linux.
-// Our own layer (platform/linux/WNet*.cpp, GetFileAttributesW.cpp) defines
-// the functions over the user's GVfs session.
+// The connection layer (platform/linux/net) defines the functions over the
+// user's GVfs session; they have C linkage, as Win32 declares them.
 #pragma once
 
 #include <cstdint>
@@ -76,10 +76,12 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
+extern "C" {
 DWORD WINAPI WNetAddConnection3W(HWND hwndOwner, LPNETRESOURCEW lpNetResource, LPCWSTR lpPassword,
                                  LPCWSTR lpUserName, DWORD dwFlags);
 DWORD WINAPI WNetCancelConnection2W(LPCWSTR lpName, DWORD dwFlags, BOOL fForce);
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
+}
 
 // Our texts are char16_t; the API's are WCHAR.
 inline LPWSTR WideText(std::u16string& text) { return text.data(); }

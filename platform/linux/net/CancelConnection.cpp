@@ -1,16 +1,15 @@
 #include "ConnectionRules.h"
 #include "GvfsSession.h"
+#include "NetCalls.h"
 #include "NetOutcomes.h"
 #include "OpenFiles.h"
 #include "SessionLock.h"
 #include "SmbAddress.h"
 #include "Win32Api.h"
 
-using namespace LinuxNet;
+namespace LinuxNet {
 
-// Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
-// nothing to update.
-DWORD WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
+DWORD CancelConnection(LPCWSTR name, bool force) {
   std::optional<UncPath> path = ParseUnc(name ? std::u16string_view(name) : std::u16string_view());
   // Only a share root names a connection; a longer path or a device name
   // names none.
@@ -30,7 +29,9 @@ DWORD WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
       if (HasOpenFiles(mount.localPath)) return Classify(Stage::Request, FilesOpenOnShare);
 
   for (const ShareMount& mount : mounts)
-    if (GioResult error = UnmountShare(MountUri(mount), force != FALSE))
+    if (GioResult error = UnmountShare(MountUri(mount), force))
       return *Classify(Stage::Unmount, DomainOf(error->domain), error->code);
   return Classify(Stage::Request, Done);
 }
+
+}  // namespace LinuxNet

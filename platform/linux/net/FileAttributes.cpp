@@ -2,11 +2,12 @@
 
 #include "ConnectionRules.h"
 #include "GvfsSession.h"
+#include "NetCalls.h"
 #include "SmbAddress.h"
 #include "Utf8.h"
 #include "Win32Api.h"
 
-using namespace LinuxNet;
+namespace LinuxNet {
 
 namespace {
 
@@ -14,7 +15,7 @@ DWORD Attributes(bool directory) { return directory ? FILE_ATTRIBUTE_DIRECTORY :
 
 }  // namespace
 
-DWORD GetFileAttributesW(LPCWSTR fileName) {
+DWORD FileAttributes(LPCWSTR fileName) {
   if (!fileName) return INVALID_FILE_ATTRIBUTES;
   std::u16string_view name(fileName);
   std::optional<UncPath> path = ParseUnc(name);
@@ -33,3 +34,5 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
       return Attributes(*directory);
   return INVALID_FILE_ATTRIBUTES;
 }
+
+}  // namespace LinuxNet

@@ -6,6 +6,7 @@
 #include "ConnectionRules.h"
 #include "GvfsSession.h"
 #include "Identity.h"
+#include "NetCalls.h"
 #include "NetOutcomes.h"
 #include "SmbAddress.h"
 #include "SessionLock.h"
@@ -13,7 +14,7 @@
 #include "Utf8.h"
 #include "Win32Api.h"
 
-using namespace LinuxNet;
+namespace LinuxNet {
 
 namespace {
 
@@ -38,8 +39,8 @@ DWORD ClassifyByProbe(const UncPath& path, const Identity& identity, const std::
 
 }  // namespace
 
-DWORD WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD) {
-  // No dialog exists here: interactive and silent behave alike, neither asks.
+// No dialog exists here: interactive and silent behave alike, neither asks.
+DWORD AddConnection(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName) {
   if (!resource || !resource->lpRemoteName) return Classify(Stage::Request, NoRecord);
   if (resource->dwType != RESOURCETYPE_DISK && resource->dwType != RESOURCETYPE_ANY)
     return Classify(Stage::Request, OtherResourceType);
@@ -67,3 +68,5 @@ DWORD WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWS
   if (std::optional<DWORD> known = Classify(Stage::Mount, DomainOf(error->domain), error->code)) return *known;
   return ClassifyByProbe(*path, identity, clearPassword);
 }
+
+}  // namespace LinuxNet

@@ -1,0 +1,49 @@
+// The module's whole interface: the three Win32 calls with C linkage. No
+// exception leaves the module: the program links its own C++ runtime, and
+// an exception thrown in one runtime is not caught in the other, so every
+// failure becomes a value the loader raises again on its side.
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+#include "NetCalls.h"
+#include "NetFailure.h"
+#include "Win32Api.h"
+
+namespace {
+
+template <typename Call>
+DWORD Guarded(Call call) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return NetFailure::Encode(NetFailure::Kind::OutOfMemory);
+  } catch (const std::system_error& failure) {
+    bool isErrno = failure.code().category() == std::generic_category() ||
+                   failure.code().category() == std::system_category();
+    return isErrno ? NetFailure::Encode(NetFailure::Kind::System, failure.code().value())
+                   : NetFailure::Encode(NetFailure::Kind::Other);
+  } catch (...) {
+    return NetFailure::Encode(NetFailure::Kind::Other);
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD) {
+  return Guarded([&] { return LinuxNet::AddConnection(resource, password, userName); });
+}
+
+// Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
+// nothing to update.
+DWORD WINAPI WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
+  return Guarded([&] { return LinuxNet::CancelConnection(name, force != FALSE); });
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
+  return Guarded([&] { return LinuxNet::FileAttributes(fileName); });
+}
+
+}  // extern "C"
