@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "UniqueFd.h"
 #include "Utf8.h"
 
 namespace Platform {
@@ -18,8 +19,8 @@ namespace {
 void FillClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    int opened = ::open("/dev/null", O_RDONLY);  // the lowest free number: fd
-    if (opened >= 0 && opened != fd) ::close(opened);
+    UniqueFd opened(::open("/dev/null", O_RDONLY));  // the lowest free number: fd
+    if (opened.get() == fd) opened.release();
   }
 }
 

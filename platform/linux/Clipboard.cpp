@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "UniqueFd.h"
 #include "Utf8.h"
 #include "WriteAll.h"
 
@@ -73,22 +74,37 @@ Helper ChooseHelper() {
   Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
+// posix_spawn's set-up records, destroyed whatever happens.
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  int error = posix_spawn_file_actions_init(&actions);
+  ~SpawnActions() {
+    if (!error) posix_spawn_file_actions_destroy(&actions);
+  }
+};
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  int error = posix_spawnattr_init(&attributes);
+  ~SpawnAttributes() {
+    if (!error) posix_spawnattr_destroy(&attributes);
+  }
+};
+
 // Starts the helper with the pipe as its standard input; returns the error
 // number of the first set-up step or of posix_spawn that failed.
 int Spawn(Helper& helper, int inputFd, pid_t& pid) {
-  // The helper keeps serving the selection after it reports success, so it
-  // must not hold our output streams open: a caller capturing them would
-  // wait for it.
-  posix_spawn_file_actions_t actions;
-  if (int error = posix_spawn_file_actions_init(&actions)) return error;
-  posix_spawnattr_t attributes;
-  if (int error = posix_spawnattr_init(&attributes)) {
-    posix_spawn_file_actions_destroy(&actions);
-    return error;
-  }
+  SpawnActions spawnActions;
+  SpawnAttributes spawnAttributes;
+  if (spawnActions.error) return spawnActions.error;
+  if (spawnAttributes.error) return spawnAttributes.error;
+  posix_spawn_file_actions_t& actions = spawnActions.actions;
+  posix_spawnattr_t& attributes = spawnAttributes.attributes;
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  // The helper keeps serving the selection after it reports success, so it
+  // must not hold our output streams open: a caller capturing them would
+  // wait for it.
   int error = posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
   if (!error) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
@@ -97,15 +113,11 @@ int Spawn(Helper& helper, int inputFd, pid_t& pid) {
   // whatever it started.
   if (!error) error = posix_spawnattr_setpgroup(&attributes, 0);
   if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  if (!error) {
-    std::vector<char*> argv;
-    for (std::string& argument : helper.arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    error = posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return error;
+  if (error) return error;
+  std::vector<char*> argv;
+  for (std::string& argument : helper.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
 }
 
 // The helpers hand the selection to a child of their own and exit at once.
@@ -131,19 +143,19 @@ void SetClipboardText(const std::u16string& text) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
+  UniqueFd reading(pipeFds[0]);
+  UniqueFd writing(pipeFds[1]);
 
   // The text goes on standard input only, never on the command line or in
   // the environment, where other users' processes could read it.
   pid_t pid;
-  int spawnError = Spawn(helper, pipeFds[0], pid);
-  ::close(pipeFds[0]);
-  if (spawnError != 0) {
-    ::close(pipeFds[1]);
+  int spawnError = Spawn(helper, reading.get(), pid);
+  reading.reset();
+  if (spawnError != 0)
     throw std::system_error(spawnError, std::generic_category(),
                             "Clipboard unavailable: cannot start " + helper.path);
-  }
-  WriteAll(pipeFds[1], Utf16ToUtf8(text));  // a failure shows in the exit status
-  ::close(pipeFds[1]);
+  WriteAll(writing.get(), Utf16ToUtf8(text));  // a failure shows in the exit status
+  writing.reset();
 
   const std::string& name = helper.arguments.front();
   int status = 0;
