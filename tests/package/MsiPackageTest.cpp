@@ -92,6 +92,11 @@ class MsiPackage : public testing::Test {
     ASSERT_EQ(InstalledEntries(), std::vector<std::string>{}) << "a Condivo left installed in the prefix";
     ASSERT_FALSE(fs::exists(InstallFolder()));
   }
+  // A test that failed half-way leaves the next one a clean prefix all the same.
+  void TearDown() override {
+    for (const char* package : {MSI, SITE_MSI, NEWER_MSI})
+      if (!InstalledEntries().empty()) Msiexec(L"/x", package);
+  }
 
   // Installed as a site's package puts it: the files, the PATH entry, the entry in the list.
   void ExpectInstalled(const std::string& version, const std::string& publisher) {
