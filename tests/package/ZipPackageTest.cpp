@@ -9,6 +9,7 @@
 #include <set>
 
 #include "ExpectedUsage.h"
+#include "FunzioniBase.h"
 #include "TestText.h"
 #include "WinProcess.h"
 
@@ -62,6 +63,27 @@ TEST(ZipPackage, TheManualIsTheWindowsOne) {
     EXPECT_NE(manual.find(heading), std::string::npos) << heading;
   for (const char* linux : {"CLIPBOARD ON LINUX", "CONNECTIONS ON LINUX", "/proc", "gio", "cpack", "xclip", "'s3cret'"})
     EXPECT_EQ(manual.find(linux), std::string::npos) << linux;
+}
+
+TEST(ZipPackage, TheManualExplainsEveryErrorNameTheProgramPrints) {
+  // Hyphenation may split a long name across lines; compare without it.
+  std::string manual = ReadBytes(Root + "/condivo.txt"), text;
+  for (std::size_t i = 0; i < manual.size(); ++i) {
+    if (manual.compare(i, 5, "\xE2\x80\x90\r\n") == 0) {  // U+2010 at a line end
+      i += 4;
+      while (i + 1 < manual.size() && manual[i + 1] == ' ') ++i;
+      continue;
+    }
+    text += manual[i];
+  }
+  int named = 0;
+  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
+    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
+    if (!name.starts_with("ERROR_")) continue;
+    ++named;
+    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
+  }
+  EXPECT_GT(named, 20);
 }
 
 // The README names the folder the zip unpacks into: the one to put on PATH.
