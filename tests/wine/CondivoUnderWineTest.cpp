@@ -213,6 +213,37 @@ TEST(CommandLine, RawLinesReachTheCommandsAsTheSplittingRuleSays) {
   }
 }
 
+// The program's own name ends where any other word would; its quotes
+// group and vanish. What follows it is what the commands get.
+TEST(CommandLine, TheProgramsNameIsAWordLikeAnyOther) {
+  const std::wstring path = WinProcess::WindowsPath(CONDIVO_PROGRAM);
+  const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
+  struct Case {
+    std::wstring name;   // the first word as written
+    std::wstring line;   // what follows it
+    bool encodes;        // -p x runs; otherwise the usage (a single argument)
+  };
+  for (const Case& c : std::vector<Case>{{L"\"condivo\".exe", L" -p x", true},
+                                         {L"\"" + folder + L"condivo\".exe", L" -p x", true},
+                                         {L"\"" + path + L"\"", L"\t-p x", true},
+                                         {L"\"" + path + L"\"-p", L" x", false},
+                                         {L"\"" + path + L"\"\"\"", L" -p x", true}}) {
+    SCOPED_TRACE(testing::Message() << "name of " << c.name.size() << " characters, " << (c.encodes ? "encodes" : "usage"));
+    WinProcess::Options options;
+    options.nameWord = c.name;
+    Outcome run = WinProcess::Run(path, c.line, options);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.err, "");
+    if (!c.encodes) {
+      EXPECT_EQ(run.out, Usage) << Printable(run.out);
+      continue;
+    }
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), u"x");
+  }
+}
+
 TEST(EncodeCommand, RunsDrawDifferentPrefixes) {
   std::set<std::string> texts;
   for (int i = 0; i < 4; ++i) texts.insert(EncodedLine(Condivo({L"-p", L"same"}).out));

@@ -77,7 +77,7 @@ Child::Child(const std::wstring& program, const std::wstring& argumentsText, con
     if (inRead.get() == INVALID_HANDLE_VALUE) Fail("CreateFileW(NUL)");
   }
 
-  std::wstring commandLine = Quote(program) + L" " + argumentsText;
+  std::wstring commandLine = options.nameWord.value_or(Quote(program)) + L" " + argumentsText;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -25,6 +25,9 @@ struct Options {
   // pipe: an inheritable handle, nullptr (none at all), or a value that
   // names no open handle. Nothing is then collected from that stream.
   std::optional<void*> output, error;
+  // The program's own name as the command line's first word; the program
+  // quoted when not set. The program run is always the one given.
+  std::optional<std::wstring> nameWord;
 };
 
 // A child started with the command line "<program quoted> <argumentsText>",
