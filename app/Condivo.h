@@ -13,6 +13,9 @@ int Run(const std::vector<std::u16string>& arguments);
 
 void PrintUsage();
 void EncodeCommand(const std::u16string& clearPassword);
+// The characters of a clear password of which the cipher keeps only the low
+// byte, as "U+XXXX, U+YYYY"; empty when there are none.
+std::string ReducedCharacters(const std::u16string& password);
 // The connect and disconnect commands answer the one line to print.
 std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user,
                               const std::u16string& encodedPassword);

@@ -22,6 +22,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 find_program(CONDIVO_SCDOC scdoc)
 find_program(CONDIVO_MANDOC mandoc)
 set(manpage_source ${PROJECT_SOURCE_DIR}/docs/condivo.1.scd)
+if(WIN32)
+  set(manpage_source ${PROJECT_SOURCE_DIR}/docs/condivo-windows.1.scd)  # cmake/WindowsPackage.cmake
+endif()
 set(manpage ${CMAKE_BINARY_DIR}/docs/condivo.1)
 if(CONDIVO_SCDOC)
   add_custom_command(OUTPUT ${manpage}
@@ -50,6 +53,10 @@ else()
 endif()
 
 install(TARGETS condivo RUNTIME DESTINATION ${CONDIVO_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CONDIVO_INSTALL_DOCDIR}
         RENAME copyright${CONDIVO_TEXT_SUFFIX})

@@ -41,4 +41,7 @@ std::vector<std::u16string> CommandLineArguments(int argc, char* argv[]) {
   return arguments;
 }
 
+// Utf8ToUtf16 keeps a byte outside valid UTF-8 as U+DC80 + byte.
+bool StandsForArgumentByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
 }  // namespace Platform

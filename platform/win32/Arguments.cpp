@@ -50,4 +50,8 @@ std::vector<std::u16string> CommandLineArguments(int, char*[]) {
   return arguments;
 }
 
+// The system hands us UTF-16 itself: every unit is a character's, a lone
+// surrogate included.
+bool StandsForArgumentByte(char16_t) { return false; }
+
 }  // namespace Platform

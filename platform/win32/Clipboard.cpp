@@ -1,75 +1,120 @@
 #include "Platform/Clipboard.h"
 
 #include <cstring>
+#include <memory>
 
 #include "Win32Text.h"
 
 namespace Platform {
 namespace {
 
-struct Failure {
-  DWORD code = ERROR_SUCCESS;
-  const char* step = nullptr;
-};
-
-[[noreturn]] void Unavailable(Failure failure) {
-  ThrowSystemError(failure.code, std::string("Clipboard unavailable: ") + failure.step);
+[[noreturn]] void Unavailable(DWORD code, const char* step) {
+  ThrowSystemError(code, std::string("Clipboard unavailable: ") + step);
 }
 
 // A clipboard owner needs a window (with none, SetClipboardData fails after
 // EmptyClipboard); a message-only one is never shown.
-HWND CreateOwnerWindow() {
-  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  if (window == nullptr) Unavailable({GetLastError(), "CreateWindowExW"});
-  return window;
+class OwnerWindow {
+ public:
+  OwnerWindow()
+      : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                                nullptr)) {
+    if (window_ == nullptr) Unavailable(GetLastError(), "CreateWindowExW");
+  }
+  ~OwnerWindow() { DestroyWindow(window_); }
+  OwnerWindow(const OwnerWindow&) = delete;
+  OwnerWindow& operator=(const OwnerWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+// The clipboard, open for as long as this lives. Close() reports what
+// closing answers; the destructor closes on every other way out.
+class OpenClipboardScope {
+ public:
+  explicit OpenClipboardScope(HWND owner) {
+    // Clipboard viewers and history tools hold it for a moment after every
+    // change; someone holding it longer is a failure.
+    for (int attempt = 0; !OpenClipboard(owner); ++attempt) {
+      if (attempt == 9) Unavailable(GetLastError(), "OpenClipboard");
+      Sleep(20);
+    }
+  }
+  ~OpenClipboardScope() {
+    if (open_) CloseClipboard();
+  }
+  OpenClipboardScope(const OpenClipboardScope&) = delete;
+  OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+  void Close() {
+    open_ = false;
+    if (!CloseClipboard()) Unavailable(GetLastError(), "CloseClipboard");
+  }
+
+ private:
+  bool open_ = true;
+};
+
+// Global memory for the clipboard, freed unless the system took it.
+struct GlobalFreer {
+  void operator()(HGLOBAL memory) const { GlobalFree(memory); }
+};
+using GlobalMemory = std::unique_ptr<void, GlobalFreer>;
+
+class GlobalLockScope {
+ public:
+  explicit GlobalLockScope(HGLOBAL memory) : memory_(memory), data_(GlobalLock(memory)) {
+    if (data_ == nullptr) Unavailable(GetLastError(), "GlobalLock");
+  }
+  ~GlobalLockScope() { GlobalUnlock(memory_); }
+  GlobalLockScope(const GlobalLockScope&) = delete;
+  GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  HGLOBAL memory_;
+  void* data_;
+};
+
+GlobalMemory GlobalCopy(const void* bytes, std::size_t size) {
+  GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
+  if (!memory) Unavailable(GetLastError(), "GlobalAlloc");
+  std::memcpy(GlobalLockScope(memory.get()).data(), bytes, size);
+  return memory;
 }
 
-Failure OpenClipboardFor(HWND owner) {
-  // Clipboard viewers and history tools hold it for a moment after every
-  // change; someone holding it longer is a failure.
-  for (int attempt = 0;; ++attempt) {
-    if (OpenClipboard(owner)) return {};
-    DWORD error = GetLastError();
-    if (attempt == 9) return {error, "OpenClipboard"};
-    Sleep(20);
-  }
+// With the clipboard open. Once accepted, the memory is the system's.
+void Put(UINT format, GlobalMemory memory) {
+  if (SetClipboardData(format, memory.get()) == nullptr) Unavailable(GetLastError(), "SetClipboardData");
+  memory.release();
 }
 
-// With the clipboard open: replaces its contents with the text.
-Failure PutUnicodeText(const std::u16string& text) {
-  if (!EmptyClipboard()) return {GetLastError(), "EmptyClipboard"};
-  const std::size_t size = (text.size() + 1) * sizeof(char16_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (memory == nullptr) return {GetLastError(), "GlobalAlloc"};
-  void* target = GlobalLock(memory);
-  if (target == nullptr) {
-    DWORD error = GetLastError();
-    GlobalFree(memory);
-    return {error, "GlobalLock"};
+UINT RegisteredFormat(const wchar_t* name) {
+  UINT format = RegisterClipboardFormatW(name);
+  if (format == 0) Unavailable(GetLastError(), "RegisterClipboardFormatW");
+  return format;
+}
+
+// The formats Windows reads before it keeps a clipboard in its history
+// (Win+V) or sends it to the user's other devices: a DWORD 0 says no.
+void MarkAsSecret() {
+  for (const wchar_t* name : {L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
+    const DWORD no = 0;
+    Put(RegisteredFormat(name), GlobalCopy(&no, sizeof no));
   }
-  std::memcpy(target, text.c_str(), size);
-  GlobalUnlock(memory);
-  // From here on the memory belongs to the system, unless it refused it.
-  if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
-    DWORD error = GetLastError();
-    GlobalFree(memory);
-    return {error, "SetClipboardData"};
-  }
-  return {};
 }
 
 }  // namespace
 
 void SetClipboardText(const std::u16string& text) {
-  HWND owner = CreateOwnerWindow();
-  Failure failure = OpenClipboardFor(owner);
-  if (failure.step == nullptr) {
-    failure = PutUnicodeText(text);
-    if (!CloseClipboard() && failure.step == nullptr) failure = {GetLastError(), "CloseClipboard"};
-  }
-  DestroyWindow(owner);
-  if (failure.step != nullptr) Unavailable(failure);
+  OwnerWindow owner;
+  OpenClipboardScope clipboard(owner.get());
+  if (!EmptyClipboard()) Unavailable(GetLastError(), "EmptyClipboard");
+  // The marks go first: should they fail, the text is never there without them.
+  MarkAsSecret();
+  Put(CF_UNICODETEXT, GlobalCopy(text.c_str(), (text.size() + 1) * sizeof(char16_t)));
+  clipboard.Close();
 }
 
 }  // namespace Platform

@@ -18,8 +18,8 @@ struct CommandLineWord {
 
 // The words after the program's own name. Blanks and tabs separate words;
 // double quotes group blanks into a word and never belong to it; a
-// backslash is an ordinary character. The name itself runs to the next
-// quote when it starts with one, to the first blank or tab otherwise.
+// backslash is an ordinary character. The program's own name, the first
+// word, ends where any other word would.
 std::vector<CommandLineWord> SplitCommandLine(std::u16string_view line);
 
 }  // namespace Platform

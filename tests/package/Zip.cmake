@@ -8,8 +8,9 @@ set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_pac
 
 add_executable(zip_package_tests ZipPackageTest.cpp)
 target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
-target_link_libraries(zip_package_tests PRIVATE TestSupport Win32Api GTest::gtest_main)
+target_link_libraries(zip_package_tests PRIVATE TestSupport FunzioniBase Win32Api GTest::gtest_main)
 target_compile_definitions(zip_package_tests PRIVATE
-  PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>")
+  PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>"
+  CONDIVO_VERSION="${PROJECT_VERSION}")
 add_dependencies(zip_package_tests condivo manpage)
 gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST PROPERTIES FIXTURES_REQUIRED zip_package)

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "ExpectedUsage.h"
+#include "FunzioniBase.h"
 #include "TestText.h"
 #include "WinProcess.h"
 
@@ -35,21 +36,67 @@ std::uint32_t SymbolCount(const std::string& executable) {
   return Little32(bytes, header + 4 + 12);  // after Machine, NumberOfSections, TimeDateStamp, PointerToSymbolTable
 }
 
+std::size_t BareNewlines(const std::string& text) {
+  std::size_t bare = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) ++bare;
+  return bare;
+}
+
 TEST(ZipPackage, HoldsTheProgramAndItsDocumentsAsText) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(WinProcess::WindowsPath(Root)))
     names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"condivo.exe", "README.md", "condivo.txt", "copyright.txt"}));
-
-  std::string manual = ReadBytes(Root + "/condivo.txt");
-  EXPECT_NE(manual.find("EXIT STATUS\r\n"), std::string::npos);
-  EXPECT_NE(manual.find("WHAT THE ENCODING PROTECTS AGAINST\r\n"), std::string::npos);
-  EXPECT_EQ(manual.find('\b'), std::string::npos);  // no terminal overstriking
-  std::size_t bareNewlines = 0;
-  for (std::size_t i = 0; i < manual.size(); ++i)
-    if (manual[i] == '\n' && (i == 0 || manual[i - 1] != '\r')) ++bareNewlines;
-  EXPECT_EQ(bareNewlines, 0u);
+  EXPECT_EQ(names, (std::set<std::string>{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"}));
+  for (const char* text : {"/README.txt", "/condivo.txt"})
+    EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
   EXPECT_NE(ReadBytes(Root + "/copyright.txt").find("All rights reserved."), std::string::npos);
+}
+
+// Written for Windows users: what the Linux manual says of Linux is not
+// there, what only Windows has is.
+TEST(ZipPackage, TheManualIsTheWindowsOne) {
+  std::string manual = ReadBytes(Root + "/condivo.txt");
+  EXPECT_EQ(manual.find('\b'), std::string::npos);  // no terminal overstriking
+  for (const char* heading : {"EXIT STATUS\r\n", "WHAT THE ENCODING PROTECTS AGAINST\r\n", "THE COMMAND LINE\r\n",
+                              "WHAT OTHER PROCESSES SEE\r\n", "CODE PAGES\r\n", "CLIPBOARD\r\n"})
+    EXPECT_NE(manual.find(heading), std::string::npos) << heading;
+  for (const char* linux : {"CLIPBOARD ON LINUX", "CONNECTIONS ON LINUX", "/proc", "gio", "cpack", "xclip", "'s3cret'"})
+    EXPECT_EQ(manual.find(linux), std::string::npos) << linux;
+}
+
+TEST(ZipPackage, TheManualExplainsEveryErrorNameTheProgramPrints) {
+  // Hyphenation may split a long name across lines; compare without it.
+  std::string manual = ReadBytes(Root + "/condivo.txt"), text;
+  for (std::size_t i = 0; i < manual.size(); ++i) {
+    if (manual.compare(i, 5, "\xE2\x80\x90\r\n") == 0) {  // U+2010 at a line end
+      i += 4;
+      while (i + 1 < manual.size() && manual[i + 1] == ' ') ++i;
+      continue;
+    }
+    text += manual[i];
+  }
+  int named = 0;
+  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
+    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
+    if (!name.starts_with("ERROR_")) continue;
+    ++named;
+    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
+  }
+  EXPECT_GT(named, 20);
+}
+
+// The README names the folder the zip unpacks into: the one to put on PATH.
+TEST(ZipPackage, TheReadmeSaysHowToInstallFromThisZip) {
+  std::string readme = ReadBytes(Root + "/README.txt");
+  const std::string folder = std::filesystem::path(Root).filename().string();
+  EXPECT_TRUE(readme.starts_with("Condivo " CONDIVO_VERSION " for Windows\r\n")) << readme.substr(0, 40);
+  EXPECT_NE(readme.find("one folder, " + folder + ", with"), std::string::npos) << folder;
+  for (const char* part : {"on PATH", "cmd.exe", "PowerShell", "C:\\>condivo -p s3cret\r\n",
+                           "C:\\>condivo -c \\\\fileserver\\docs OFFICE\\alice ", "C:\\>condivo -d \\\\fileserver\\docs\r\n",
+                           "What the encoding protects", "clipboard history"})
+    EXPECT_NE(readme.find(part), std::string::npos) << part;
+  EXPECT_EQ(readme.find("@"), std::string::npos);  // every placeholder filled in
 }
 
 TEST(ZipPackage, ProgramIsStripped) {

@@ -64,6 +64,25 @@ TEST_F(RealClipboard, XclipHoldsExactlyThePrintedPasswordAndTheRunDoesNotWaitFor
   }
 }
 
+// A caller that captures standard output only may leave standard error
+// closed or unwritable: the warning of -p is lost, nothing else.
+TEST_F(RealClipboard, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboardNorTheStatus) {
+  for (const char* redirection : {"2>&-", "2</dev/null", "2>/dev/full"}) {
+    SCOPED_TRACE(redirection);
+    Options options;
+    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}};
+    options.timeout = std::chrono::seconds(20);
+    Outcome outcome = ProcessTest::Run(
+        {"/bin/sh", "-c", std::string("exec \"$0\" -p \"$1\" ") + redirection, CONDIVO_PROGRAM, "Attivit\u00E0\u20AC"},
+        options);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
+    // A fresh prefix each run: no earlier text can pass for this one.
+    EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
+  }
+}
+
 TEST_F(RealClipboard, XselServesWhenXclipIsMissing) {
   std::string folder = MakeTestFolder();
   std::filesystem::create_symlink("/usr/bin/xsel", folder + "/xsel");

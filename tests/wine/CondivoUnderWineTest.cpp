@@ -107,6 +107,9 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
            {{L"-p", L"ends in \\"}, L"ends in \\"},
            {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5",
             "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+20AC\r\n"},
+           // Units that stand for argument bytes only on Linux are characters here.
+           {{L"-p", L"x\xDC80\xDCFF"}, L"x\xDC80\xDCFF",
+            "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+DC80, U+DCFF\r\n"},
            {{L"-p", L"first", L"ignored"}, L"first"}}) {
     SCOPED_TRACE(testing::Message() << "password of " << c.clear.size() << " characters");
     PutOnClipboard(L"left over");
@@ -119,6 +122,62 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
     EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.clear));
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), encoded);
   }
+}
+
+// A caller that captures standard output only (a launcher, a scheduled
+// task) gives no usable standard error: the warning is lost, nothing else.
+TEST(EncodeCommand, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboardNorTheStatus) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  // Wine shows the Unix root as Z:, /dev/full among it.
+  HANDLE full = CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(full, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD written = 0;
+  ASSERT_FALSE(WriteFile(full, "x", 1, &written, nullptr)) << "a full device refuses every write";
+  struct Case {
+    const char* name;
+    HANDLE error;
+  };
+  for (const Case& c : std::vector<Case>{{"no handle", nullptr},
+                                         {"a handle value that names nothing", reinterpret_cast<HANDLE>(0x7FF0)},
+                                         {"a full device", full}}) {
+    SCOPED_TRACE(c.name);
+    PutOnClipboard(L"left over");
+    WinProcess::Options options;
+    options.error = c.error;
+    Outcome run = Condivo({L"-p", L"Attivit\u00E0\u20AC"}, options);
+    EXPECT_EQ(run.status, 0u);
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(L"Attivit\u00E0\u20AC"));
+    EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), encoded);
+  }
+  CloseHandle(full);
+}
+
+// Windows keeps no clipboard in its history (Win+V), nor sends it to the
+// user's other devices, that says so in these two formats.
+TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
+  auto registeredFormats = [] {
+    Outcome list = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), L"formats");
+    EXPECT_EQ(list.status, 0u);
+    std::set<std::string> registered, standard;
+    for (std::size_t start = 0, end; (end = list.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string line = list.out.substr(start, end - start);
+      (line.starts_with('#') ? standard : registered).insert(line);
+    }
+    EXPECT_EQ(standard.count("#" + std::to_string(CF_UNICODETEXT)), 1u) << list.out;
+    return registered;
+  };
+  PutOnClipboard(L"left over");
+  EXPECT_EQ(registeredFormats(), std::set<std::string>{});  // plain text carries no marks
+
+  Outcome run = Condivo({L"-p", L"s3cret"});
+  ASSERT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), EncodedLine(run.out));
+  // Each with a DWORD 0, in the order of its bytes.
+  EXPECT_EQ(registeredFormats(), (std::set<std::string>{"CanIncludeInClipboardHistory 00000000",
+                                                        "CanUploadToCloudClipboard 00000000"}));
 }
 
 // Command lines as written, so that the program's own splitting is what
@@ -151,6 +210,37 @@ TEST(CommandLine, RawLinesReachTheCommandsAsTheSplittingRuleSays) {
     std::string encoded = EncodedLine(run.out);
     ASSERT_FALSE(encoded.empty()) << Printable(run.out);
     EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.clear));
+  }
+}
+
+// The program's own name ends where any other word would; its quotes
+// group and vanish. What follows it is what the commands get.
+TEST(CommandLine, TheProgramsNameIsAWordLikeAnyOther) {
+  const std::wstring path = WinProcess::WindowsPath(CONDIVO_PROGRAM);
+  const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
+  struct Case {
+    std::wstring name;   // the first word as written
+    std::wstring line;   // what follows it
+    bool encodes;        // -p x runs; otherwise the usage (a single argument)
+  };
+  for (const Case& c : std::vector<Case>{{L"\"condivo\".exe", L" -p x", true},
+                                         {L"\"" + folder + L"condivo\".exe", L" -p x", true},
+                                         {L"\"" + path + L"\"", L"\t-p x", true},
+                                         {L"\"" + path + L"\"-p", L" x", false},
+                                         {L"\"" + path + L"\"\"\"", L" -p x", true}}) {
+    SCOPED_TRACE(testing::Message() << "name of " << c.name.size() << " characters, " << (c.encodes ? "encodes" : "usage"));
+    WinProcess::Options options;
+    options.nameWord = c.name;
+    Outcome run = WinProcess::Run(path, c.line, options);
+    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.err, "");
+    if (!c.encodes) {
+      EXPECT_EQ(run.out, Usage) << Printable(run.out);
+      continue;
+    }
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), u"x");
   }
 }
 

@@ -9,6 +9,10 @@ if [[ -z "${WINEPREFIX:-}" || ! -d "$WINEPREFIX/dosdevices" ]]; then
   exit 125
 fi
 source "$(dirname "$0")/../services/wine-settings.sh"
+# Another locale, and with it another ANSI code page, for one test program.
+if [[ -n ${CONDIVO_WINE_LOCALE:-} ]]; then
+  export LANG=$CONDIVO_WINE_LOCALE LC_ALL=$CONDIVO_WINE_LOCALE
+fi
 if [[ ! -x $wine_loader ]]; then
   echo "run-under-wine: $wine_loader not found (package wine64)" >&2
   exit 125

@@ -65,8 +65,8 @@ Child::Child(const std::wstring& program, const std::wstring& argumentsText, con
   State& s = *state_;
   s.options = options;
   Handle outWrite, errWrite, inRead;
-  ChildPipe(s.outRead, outWrite, false);
-  ChildPipe(s.errRead, errWrite, false);
+  if (!options.output) ChildPipe(s.outRead, outWrite, false);
+  if (!options.error) ChildPipe(s.errRead, errWrite, false);
   if (options.outputUnreadable) s.outRead.Reset();
   if (options.inputPipe) {
     ChildPipe(inRead, s.input, true);
@@ -77,13 +77,13 @@ Child::Child(const std::wstring& program, const std::wstring& argumentsText, con
     if (inRead.get() == INVALID_HANDLE_VALUE) Fail("CreateFileW(NUL)");
   }
 
-  std::wstring commandLine = Quote(program) + L" " + argumentsText;
+  std::wstring commandLine = options.nameWord.value_or(Quote(program)) + L" " + argumentsText;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inRead.get();
-  startup.hStdOutput = outWrite.get();
-  startup.hStdError = errWrite.get();
+  startup.hStdOutput = options.output ? *options.output : outWrite.get();
+  startup.hStdError = options.error ? *options.error : errWrite.get();
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &info))
@@ -92,7 +92,9 @@ Child::Child(const std::wstring& program, const std::wstring& argumentsText, con
   *s.thread.Out() = info.hThread;
   // Only the child may hold the write ends now, or the reads never end.
   // outWrite, errWrite and inRead close here.
-  s.errReader = std::thread([&s] { s.ReadAll(s.errRead.get(), s.err); });
+  s.errReader = std::thread([&s] {
+    if (s.errRead.get() != nullptr) s.ReadAll(s.errRead.get(), s.err);
+  });
   s.outReader = std::thread([&s] {
     if (s.outRead.get() != nullptr) s.ReadAll(s.outRead.get(), s.out);
   });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct Options {
   bool outputUnreadable = false;
   // Standard input is a pipe that stays open until CloseInput(); NUL otherwise.
   bool inputPipe = false;
+  // When set, what the child gets as standard output or error instead of a
+  // pipe: an inheritable handle, nullptr (none at all), or a value that
+  // names no open handle. Nothing is then collected from that stream.
+  std::optional<void*> output, error;
+  // The program's own name as the command line's first word; the program
+  // quoted when not set. The program run is always the one given.
+  std::optional<std::wstring> nameWord;
 };
 
 // A child started with the command line "<program quoted> <argumentsText>",

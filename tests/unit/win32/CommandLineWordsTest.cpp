@@ -28,8 +28,17 @@ TEST(SplitCommandLine, BlanksSeparateQuotesGroupBackslashesAreOrdinary) {
            {u"condivo.exe\t-p\t\ts3cret", {u"-p", u"s3cret"}},
            // The program's name, quoted because of its blanks, is not an argument.
            {u"\"C:\\Program Files\\condivo.exe\" -p x", {u"-p", u"x"}},
-           {u"\"C:\\Program Files\\condivo.exe\"-p x", {u"-p", u"x"}},
+           {u"\"C:\\Program Files\\condivo.exe\"\t-p x", {u"-p", u"x"}},
            {u"\"C:\\Program Files\\condivo.exe", {}},
+           // The name ends where any other word would: at a blank or tab
+           // outside quotes, its quotes grouping and vanishing.
+           {u"\"condivo\".exe -p x", {u"-p", u"x"}},
+           {u"\"C:\\Program Files\\condivo\".exe -p x", {u"-p", u"x"}},
+           {u"C:\\Program\" \"Files\\condivo.exe -p x", {u"-p", u"x"}},
+           {u"\"C:\\Tools\\condivo.exe\"-p x", {u"x"}},
+           {u"\"C:\\Tools\\condivo.exe\"\"\" -p x", {u"-p", u"x"}},
+           {u"\"C:\\Program Files\\condivo.exe -p x", {}},
+           {u" -p x", {u"-p", u"x"}},
            {u"Z:\\build\\condivo.exe -d \\\\server\\share", {u"-d", u"\\\\server\\share"}},
            // A share path ending in a backslash, quoted as shells and shortcuts do.
            {u"condivo.exe -c \"\\\\server\\Archivio 2024\\\" bob 1a2b",

@@ -1,0 +1,29 @@
+# The MSI as a site's IT desk deploys it: made from this build by
+# packaging/build-msi.sh, as the msi target makes it, and twice more (the
+# same version from another publisher, as a site's rebuild; a newer
+# version); the test program runs Wine's msiexec on them in the test prefix.
+set(msi_dir ${CMAKE_CURRENT_BINARY_DIR}/msi)
+set(msi_script ${CMAKE_SOURCE_DIR}/packaging/build-msi.sh)
+set(msi_newer_version ${PROJECT_VERSION}.1)
+set(msi_site_publisher "Site IT desk")
+add_test(NAME MsiPackage.Build
+         COMMAND sh -c "rm -rf \"$0\" && \"$1\" \"$2\" \"$3\" \"$0/condivo-$4-x64.msi\" \"$4\" \"$5\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\""
+                 ${msi_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version})
+set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package)
+
+add_executable(msi_package_tests MsiPackageTest.cpp)
+target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
+target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 GTest::gtest_main)
+target_compile_definitions(msi_package_tests PRIVATE
+  MSI="${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi" SITE_MSI="${msi_dir}/site/condivo-${PROJECT_VERSION}-x64.msi"
+  NEWER_MSI="${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi"
+  CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}"
+  PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
+  CONDIVO_PROGRAM="$<TARGET_FILE:condivo>")
+add_dependencies(msi_package_tests condivo manpage)
+# Each installs into the one prefix: never two at once.
+gtest_discover_tests(msi_package_tests DISCOVERY_MODE PRE_TEST
+                     PROPERTIES FIXTURES_REQUIRED msi_package RESOURCE_LOCK installer)
