@@ -10,6 +10,9 @@ set(CPACK_PACKAGE_VENDOR "The Condivo developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "connect to shared folders with an encoded password")
 # Lines of at most 80 characters, as dpkg shows them.
+# Values reach CPackConfig.cmake as they are: the description's
+# backslashes are not read as escapes there.
+set(CPACK_VERBATIM_VARIABLES ON)
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Condivo attaches the logged-on user to a shared folder of another computer"
   "(\\\\server\\share) with an explicit user name and an encoded password, and"
@@ -33,18 +36,29 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Used at run time without being linked: GVfs's SMB backend and FUSE view,
-  # libsmbclient (loaded on the failure path), a clipboard helper.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, libsmbclient, xclip | wl-clipboard | xsel")
+  # Used at run time without being linked: GVfs's SMB backend (which brings
+  # libsmbclient, loaded on the failure path) and FUSE view, a clipboard
+  # helper.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel")
 
-  # Debian wants a changelog beside the copyright file, even a one-entry one.
+  # Debian wants a changelog beside the copyright file, even a one-entry one,
+  # dated like the rest of the package.
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${CONDIVO_SOURCE_DATE_EPOCH})
   string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
   file(WRITE ${CMAKE_BINARY_DIR}/docs/changelog
        "condivo (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
        "  * Release ${PROJECT_VERSION}.\n\n"
        " -- ${CONDIVO_PACKAGE_MAINTAINER}  ${changelog_date}\n")
   execute_process(COMMAND gzip -9n -f ${CMAKE_BINARY_DIR}/docs/changelog COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${CMAKE_BINARY_DIR}/docs/changelog.gz DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
 endif()
+
+# CPack dates every file, and the archives themselves, from
+# SOURCE_DATE_EPOCH: the one the build used, whatever the shell of cpack has.
+set(CPACK_CONDIVO_SOURCE_DATE_EPOCH ${CONDIVO_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProject.cmake)
 
 include(CPack)
