@@ -3,10 +3,20 @@
 # another umask, then their packages side by side: they must be the same
 # bytes. Leaves both packages and what differs in OUT_DIR.
 #
-#   reproducible-package.sh CMAKE CPACK CMAKE_GENERATOR DEB|ZIP SOURCE_DIR OUT_DIR [CMAKE ARGUMENTS...]
+#   reproducible-package.sh CMAKE CPACK CMAKE_GENERATOR DEB|ZIP SOURCE_DIR OUT_DIR [--debian-hardening] [CMAKE ARGUMENTS...]
+#
+# --debian-hardening: both builds with Debian's hardening flags, as the
+# README's recipe sets them.
 set -euo pipefail
 cmake=$1 cpack=$2 cmake_generator=$3 generator=$4 source=$5 out=$6
 shift 6
+if [[ ${1-} == --debian-hardening ]]; then
+  shift
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  set -- -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+         -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "$@"
+fi
 
 rm -rf "$out"
 mkdir -p "$out"
