@@ -9,10 +9,10 @@ set(CPACK_PACKAGE_NAME condivo)
 set(CPACK_PACKAGE_VENDOR "The Condivo developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "connect to shared folders with an encoded password")
-# Lines of at most 80 characters, as dpkg shows them.
 # Values reach CPackConfig.cmake as they are: the description's
 # backslashes are not read as escapes there.
 set(CPACK_VERBATIM_VARIABLES ON)
+# Lines of at most 80 characters, as dpkg shows them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Condivo attaches the logged-on user to a shared folder of another computer"
   "(\\\\server\\share) with an explicit user name and an encoded password, and"
