@@ -27,10 +27,14 @@ if(WIN32)
 endif()
 set(manpage ${CMAKE_BINARY_DIR}/docs/condivo.1)
 if(CONDIVO_SCDOC)
+  # scdoc dates the page from SOURCE_DATE_EPOCH, else from today.
   add_custom_command(OUTPUT ${manpage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/docs
-    COMMAND sh -c "'${CONDIVO_SCDOC}' < '${manpage_source}' > '${manpage}'"
-    DEPENDS ${manpage_source} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${CONDIVO_SOURCE_DATE_EPOCH}
+            sh -c "'${CONDIVO_SCDOC}' < '${manpage_source}' > '${manpage}.scdoc'"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${manpage}.scdoc -DOUTPUT=${manpage}
+            -P ${CMAKE_CURRENT_LIST_DIR}/TidyManPage.cmake
+    DEPENDS ${manpage_source} ${CMAKE_CURRENT_LIST_DIR}/TidyManPage.cmake VERBATIM)
   if(WIN32)
     if(NOT CONDIVO_MANDOC)
       message(FATAL_ERROR "mandoc is needed to render the manual page as text (scripts/install-packages.sh)")

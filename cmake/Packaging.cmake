@@ -9,6 +9,9 @@ set(CPACK_PACKAGE_NAME condivo)
 set(CPACK_PACKAGE_VENDOR "The Condivo developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "connect to shared folders with an encoded password")
+# Values reach CPackConfig.cmake as they are: the description's
+# backslashes are not read as escapes there.
+set(CPACK_VERBATIM_VARIABLES ON)
 # Lines of at most 80 characters, as dpkg shows them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Condivo attaches the logged-on user to a shared folder of another computer"
@@ -26,6 +29,7 @@ set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME condivo-${PROJECT_VERSION}-windows-x64)
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZipOwners.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -33,18 +37,41 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Used at run time without being linked: GVfs's SMB backend and FUSE view,
-  # libsmbclient (loaded on the failure path), a clipboard helper.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, libsmbclient, xclip | wl-clipboard | xsel")
+  # Used at run time without being linked: GVfs's SMB backend (which brings
+  # libsmbclient, loaded on the failure path) and FUSE view, a clipboard
+  # helper.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel")
 
-  # Debian wants a changelog beside the copyright file, even a one-entry one.
+  # Debian wants a changelog beside the copyright file, even a one-entry one,
+  # dated like the rest of the package.
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${CONDIVO_SOURCE_DATE_EPOCH})
   string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
   file(WRITE ${CMAKE_BINARY_DIR}/docs/changelog
        "condivo (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
        "  * Release ${PROJECT_VERSION}.\n\n"
        " -- ${CONDIVO_PACKAGE_MAINTAINER}  ${changelog_date}\n")
   execute_process(COMMAND gzip -9n -f ${CMAKE_BINARY_DIR}/docs/changelog COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${CMAKE_BINARY_DIR}/docs/changelog.gz DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
+
+  # lintian counts a binary as fortified when it calls a checked variant
+  # (__memcpy_chk, ...). No call in the connection layer has a size the
+  # compiler knows, so built with _FORTIFY_SOURCE it has none to show;
+  # such a build says so.
+  if(CMAKE_CXX_FLAGS MATCHES "-D_FORTIFY_SOURCE=[1-9]")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lintian/condivo CONTENT
+"# Compiled with _FORTIFY_SOURCE; no call in it has a size known when compiled.
+condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoNetModule>]
+")
+    install(FILES ${CMAKE_BINARY_DIR}/lintian/condivo DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+  endif()
 endif()
+
+# CPack dates every file, and the archives themselves, from
+# SOURCE_DATE_EPOCH: the one the build used, whatever the shell of cpack has.
+set(CPACK_CONDIVO_SOURCE_DATE_EPOCH ${CONDIVO_SOURCE_DATE_EPOCH})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProject.cmake)
 
 include(CPack)

@@ -52,7 +52,8 @@ TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
            {"Section", "net"},
            {"Priority", "optional"},
            {"Architecture", WithoutNewlines(Tool({"/usr/bin/dpkg", "--print-architecture"}).out)},
-           {"Recommends", "gvfs-backends, gvfs-fuse, libsmbclient, xclip | wl-clipboard | xsel"}}) {
+           // libsmbclient, loaded on the failure path, comes with gvfs-backends.
+           {"Recommends", "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel"}}) {
     EXPECT_EQ(Field(c.field), c.value) << c.field;
   }
   EXPECT_NE(Field("Maintainer").find('<'), std::string::npos);
@@ -147,10 +148,12 @@ TEST(DebPackage, ManualPageRendersWithoutWarnings) {
   Outcome man = Tool({"/usr/bin/man", "--warnings", "--local-file", ManPage});
   EXPECT_EQ(man.status, 0);
   EXPECT_EQ(man.err, "");
-  Outcome lint = Tool({"/usr/bin/mandoc", "-T", "lint", "-W", "error", ManPage});
+  // Every level, style included: scdoc's own output is not clean there.
+  Outcome lint = Tool({"/usr/bin/mandoc", "-T", "lint", ManPage});
   EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
   EXPECT_EQ(lint.out + lint.err, "");
-  for (const char* section : {"SYNOPSIS", "COMMANDS", "MESSAGES", "ERROR NAMES", "EXIT STATUS", "CLIPBOARD ON LINUX",
+  for (const char* section : {"SYNOPSIS", "COMMANDS", "MESSAGES", "ERROR NAMES", "ERRORS ON STANDARD ERROR",
+                              "EXIT STATUS", "ENVIRONMENT", "TROUBLESHOOTING", "CLIPBOARD ON LINUX",
                               "CONNECTIONS ON LINUX", "BUILD SETTINGS", "WHAT THE ENCODING PROTECTS AGAINST",
                               "EXAMPLES"}) {
     std::string heading = "\n";
@@ -162,7 +165,8 @@ TEST(DebPackage, ManualPageRendersWithoutWarnings) {
 TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
   Outcome man = Tool({"/usr/bin/man", "--local-file", ManPage});
   ASSERT_EQ(man.status, 0) << man.err;
-  // Hyphenation may split a long name across lines; compare without it.
+  // Hyphenation may split a long name across lines, filling may break a
+  // long line anywhere: compare without either.
   std::string text;
   for (std::size_t i = 0; i < man.out.size(); ++i) {
     if (man.out.compare(i, 4, "\xE2\x80\x90\n") == 0) {  // U+2010 at a line end
@@ -170,7 +174,9 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
       while (i + 1 < man.out.size() && man.out[i + 1] == ' ') ++i;
       continue;
     }
-    text += man.out[i];
+    bool blank = man.out[i] == ' ' || man.out[i] == '\n';
+    if (blank && !text.empty() && text.back() == ' ') continue;
+    text += blank ? ' ' : man.out[i];
   }
   int named = 0;
   for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
@@ -182,7 +188,11 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
   EXPECT_GT(named, 20);
   for (const char* message : {"Password codificata:", "Copiata negli appunti.", "Connesso a", "gia' esistente.",
                               "gia' presente.", "Non e' stato indicato il nome host", "Disconnesso da",
-                              "Non c'era connessione presente per", "Errore non specificato durante Condivo."})
+                              "Non c'era connessione presente per", "Errore non specificato durante Condivo.",
+                              // and on standard error
+                              "Clipboard unavailable: ", "Cannot write to standard output: ",
+                              "Network layer unavailable: ", "Range check error: cipher key checksum exceeds 65535",
+                              "Warning: the encoded password keeps only the low 8 bits of each character; changed: "})
     EXPECT_NE(text.find(message), std::string::npos) << message;
 }
 

@@ -14,3 +14,11 @@ target_compile_definitions(zip_package_tests PRIVATE
   CONDIVO_VERSION="${PROJECT_VERSION}")
 add_dependencies(zip_package_tests condivo manpage)
 gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST PROPERTIES FIXTURES_REQUIRED zip_package)
+
+# Two builds of this source, in two folders and one after the other: the
+# same .zip. The builds are the program alone, with this build's toolchain.
+add_test(NAME ZipPackage.BuildsTheSameTwice
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/reproducible-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
+                 ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/reproducible
+                 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES TIMEOUT 900)
