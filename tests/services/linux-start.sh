@@ -28,6 +28,15 @@ done
 [[ -e /dev/fuse ]] || fail "missing /dev/fuse"
 if listening 127.0.0.1 445; then fail "something already listens on 127.0.0.1:445"; fi
 
+# A second server address, 127.0.0.2, for tests of one server while another
+# stalls: smbd listens only on addresses an interface has. Removed by
+# linux-stop.sh when it was added here.
+if ! ip -4 addr show dev lo | grep -q 'inet 127\.0\.0\.2/'; then
+  ip addr add 127.0.0.2/8 dev lo || fail "cannot add 127.0.0.2 to lo"
+  touch "$R/added-address"
+fi
+if listening 127.0.0.2 445; then fail "something already listens on 127.0.0.2:445"; fi
+
 mkdir -p "$R"/samba/{private,lock,state,cache,pid,ncalrpc,log} "$R"/share \
          "$R"/home/.smb "$R"/xdg "$R"/dbus/services "$R"/dbus/empty-services
 chmod 700 "$R/xdg"
@@ -41,11 +50,17 @@ echo "inner" >"$R/share/docs/sub/inner.txt"
 echo "blank" >"$R/share/my docs/note.txt"
 echo "menu" >"$R/share/caffè/menu.txt"
 echo "open to all" >"$R/share/public/readme.txt"
+# [dock]: a share whose name differs from docs only in its last letter,
+# which a look-alike character of another script must not reach.
+mkdir -p "$R/share/dock"
+echo "dock" >"$R/share/dock/dock.txt"
 chmod -R a+rwX "$R/share"
 
 # Unix accounts must exist for Samba users; remember the ones made here.
 : >"$R/created-users"
-for user in alice bob; do
+# carol is a local user who is not root, with a GVfs session of her own
+# (started by the tests that need one, from $R/carol/bus.conf).
+for user in alice bob carol; do
   if ! getent passwd "$user" >/dev/null; then
     useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
     echo "$user" >>"$R/created-users"
@@ -57,7 +72,7 @@ cat >"$R/samba/smb.conf" <<CONF
     server role = standalone server
     workgroup = WORKGROUP
     netbios name = TESTSERVER
-    interfaces = 127.0.0.1
+    interfaces = 127.0.0.1 127.0.0.2
     bind interfaces only = yes
     smb ports = 445 4445
     disable netbios = yes
@@ -91,6 +106,10 @@ cat >"$R/samba/smb.conf" <<CONF
     path = $R/share/public
     read only = yes
     guest ok = yes
+[dock]
+    path = $R/share/dock
+    read only = no
+    valid users = alice bob
 [stall]
     path = $R/share/docs
     valid users = alice
@@ -110,6 +129,7 @@ printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/n
 smbd -D -s "$R/samba/smb.conf"
 wait_for 250 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
 wait_for 250 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
+wait_for 250 listening 127.0.0.2 445 || fail "smbd does not listen on 127.0.0.2:445"
 wait_for 50 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
 log "smbd on 127.0.0.1:445 and :4445, pid $(cat "$R/samba/pid/smbd.pid")"
 
@@ -146,6 +166,14 @@ cat >"$R/dbus/$dir.conf" <<CONF
 CONF
 done
 cp /usr/share/dbus-1/services/org.gtk.vfs.Daemon.service "$R/dbus/services/"
+
+# carol's session: her own folders, and a bus configuration a test starts
+# as her (runuser -u carol -- dbus-run-session --config-file=...).
+mkdir -p "$R/carol/home/.smb" "$R/carol/xdg" "$R/carol/dbus"
+cp "$R/home/.smb/smb.conf" "$R/carol/home/.smb/"
+sed -e "s|<listen>.*</listen>|<listen>unix:dir=$R/carol/dbus</listen>|" "$R/dbus/services.conf" >"$R/carol/bus.conf"
+chown -R carol: "$R/carol"
+chmod 700 "$R/carol/xdg"
 
 # The session's environment; the bus passes it on to gvfsd and its backends.
 session_env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin

@@ -45,6 +45,11 @@ if mountpoint -q "$R/xdg/gvfs" 2>/dev/null; then
   fusermount3 -u "$R/xdg/gvfs" 2>/dev/null || fusermount3 -uz "$R/xdg/gvfs" 2>/dev/null || umount -l "$R/xdg/gvfs"
 fi
 
+# carol's session, when a test left one behind: its FUSE view.
+if mountpoint -q "$R/carol/xdg/gvfs" 2>/dev/null; then
+  fusermount3 -u "$R/carol/xdg/gvfs" 2>/dev/null || umount -l "$R/carol/xdg/gvfs"
+fi
+
 if [[ -s $R/samba/pid/smbd.pid ]]; then
   stop_tree "$(cat "$R/samba/pid/smbd.pid")"
 fi
@@ -56,6 +61,11 @@ for cmdline in /proc/[0-9]*/cmdline; do
     stop_tree "$pid"
   fi
 done
+
+# The second server address, if linux-start.sh added it.
+if [[ -e $R/added-address ]]; then
+  ip addr del 127.0.0.2/8 dev lo 2>/dev/null || log "could not remove 127.0.0.2 from lo"
+fi
 
 if [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
