@@ -1,8 +1,7 @@
 // Every wait has a bound: a session bus or gvfsd that never answers, a
 // server that stalls in a mount or while mounted, a backend that never
 // answers an unmount, another run that holds the session.
-#include <fcntl.h>
-#include <sys/file.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +9,7 @@
 #include <future>
 
 #include "GvfsTest.h"
+#include "SessionLock.h"
 
 using namespace GvfsTest;
 
@@ -52,17 +52,29 @@ TEST_F(GvfsTimeBounds, ASessionThatNeverAnswersIsNoNetworkAfterOneBoundedWait) {
 }
 
 TEST_F(GvfsTimeBounds, ARunThatNeverLetsGoOfTheSessionMakesTheOthersBusyAfterTheirBound) {
-  int held = open((Services() + "/xdg/condivo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  // Another run holding 127.0.0.1: its name on the session bus, owned from
+  // a connection of this process's own.
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) other = g_dbus_connection_new_for_address_sync(
+      Session().at("DBUS_SESSION_BUS_ADDRESS")->c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  ASSERT_TRUE(other) << error->message;
+  g_autoptr(GVariant) owned = g_dbus_connection_call_sync(
+      other, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", LinuxNet::ServerLockName("127.0.0.1").c_str(), 0u), G_VARIANT_TYPE("(u)"),
+      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+  ASSERT_TRUE(owned) << error->message;
   auto start = Clock::now();
   Outcome waited = Condivo({"-d", Docs});
   milliseconds took = Since(start);
-  close(held);
   std::cout << "session held by another run: " << waited.out << " after " << took.count() << " ms\n";
   EXPECT_EQ(waited.out, Line("ERROR_BUSY"));
   EXPECT_GE(took, milliseconds(9900));
   EXPECT_LT(took, seconds(13));
+  // Another server is not held.
+  EXPECT_EQ(Condivo({"-d", "\\\\127.0.0.2\\docs"}).out, Line("Non c'era connessione presente per \\\\127.0.0.2\\docs"));
 }
 
 TEST_F(GvfsTimeBounds, AMountTheServerStallsInIsNotNoNetwork) {

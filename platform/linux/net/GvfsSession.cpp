@@ -330,7 +330,7 @@ std::optional<bool> CanMountShares() {
   g_autoptr(GVariant) types = g_variant_get_child_value(reply, 0);
   for (gsize k = 0; k < g_variant_n_children(types); ++k) {
     const char* type = nullptr;
-    g_variant_get_child(types, k, "(&sssib)", &type, nullptr, nullptr, nullptr, nullptr);
+    g_variant_get_child(types, k, "(&s&s@asib)", &type, nullptr, nullptr, nullptr, nullptr);
     if (g_strcmp0(type, "smb-share") == 0) return true;
   }
   return false;
