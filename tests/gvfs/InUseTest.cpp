@@ -54,6 +54,10 @@ TEST_F(GvfsInUse, AFileStillBeingWrittenThroughGioKeepsTheShareAndTheWriterFinis
   std::string first(256 * 1024, 'a'), second(256 * 1024, 'b');
   std::string target = Services() + "/share/docs/written.bin";
   std::filesystem::remove(target);
+  // A writer cut off is a failed write here, not the end of the test.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
   FILE* writer = popen("exec gio save smb://alice@127.0.0.1/docs/written.bin", "w");
   ASSERT_NE(writer, nullptr);
   ASSERT_EQ(std::fwrite(first.data(), 1, first.size(), writer), first.size());
@@ -64,8 +68,10 @@ TEST_F(GvfsInUse, AFileStillBeingWrittenThroughGioKeepsTheShareAndTheWriterFinis
   EXPECT_EQ(busy.out, Line(OpenFiles));
   EXPECT_EQ(busy.status, 0);
   EXPECT_TRUE(StillMounted());
-  ASSERT_EQ(std::fwrite(second.data(), 1, second.size(), writer), second.size());
+  EXPECT_EQ(std::fwrite(second.data(), 1, second.size(), writer), second.size());
+  EXPECT_EQ(std::fflush(writer), 0);
   EXPECT_EQ(pclose(writer), 0) << "the writer failed";
+  sigaction(SIGPIPE, &before, nullptr);
   EXPECT_EQ(ReadAll(target), first + second) << "the server must hold the whole file";
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
 }

@@ -12,6 +12,10 @@
 namespace LinuxNet {
 namespace {
 
+// The answers of org.freedesktop.DBus.RequestName.
+constexpr guint32 DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER = 1;
+constexpr guint32 DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER = 4;
+
 GioError ErrorOf(const GError* error) { return {error->domain, error->code}; }
 GioError TimedOut() { return {G_IO_ERROR, G_IO_ERROR_TIMED_OUT}; }
 
@@ -336,6 +340,19 @@ std::optional<bool> CanMountShares() {
   return false;
 }
 
+// A signal subscription, ended with its owner.
+class Subscription {
+ public:
+  Subscription(GDBusConnection* bus, guint id) : bus_(bus), id_(id) {}
+  ~Subscription() { g_dbus_connection_signal_unsubscribe(bus_, id_); }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+ private:
+  GDBusConnection* bus_;
+  guint id_;
+};
+
 NameRequest OwnName(const std::string& name, std::chrono::milliseconds wait) {
   if (ConnectBus()) return NameRequest::NoBus;
   // Subscribed first, on our context: the name may come to us as soon as
@@ -343,35 +360,33 @@ NameRequest OwnName(const std::string& name, std::chrono::milliseconds wait) {
   bool acquired = false;
   GMainContext* context = Context();
   g_main_context_push_thread_default(context);
-  guint subscription = g_dbus_connection_signal_subscribe(
-      sessionBus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameAcquired", "/org/freedesktop/DBus",
-      name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
-      [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-      },
-      &acquired, nullptr);
+  Subscription subscription(
+      sessionBus.get(),
+      g_dbus_connection_signal_subscribe(
+          sessionBus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameAcquired", "/org/freedesktop/DBus",
+          name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
+          [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+          },
+          &acquired, nullptr));
   g_main_context_pop_thread_default(context);
   g_autoptr(GVariant) reply = nullptr;
   // Flags 0: queued behind the owner, never taking it from one.
-  NameRequest outcome = NameRequest::NoBus;
-  if (!CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-               g_variant_new("(su)", name.c_str(), 0u), G_VARIANT_TYPE("(u)"), &reply)) {
-    guint32 answer = 0;
-    g_variant_get(reply, "(u)", &answer);
-    if (answer == 1 || answer == 4) {  // primary owner, or already
-      outcome = NameRequest::Owned;
-    } else {
-      g_main_context_push_thread_default(context);
-      IterateFor(context, acquired, wait);
-      g_main_context_pop_thread_default(context);
-      outcome = acquired ? NameRequest::Owned : NameRequest::Busy;
-      // Out of the queue again; a name that came at the last moment goes
-      // back with it.
-      if (!acquired) DisownName(name);
-    }
-  }
-  g_dbus_connection_signal_unsubscribe(sessionBus.get(), subscription);
-  return outcome;
+  if (CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+              g_variant_new("(su)", name.c_str(), 0u), G_VARIANT_TYPE("(u)"), &reply))
+    return NameRequest::NoBus;
+  guint32 answer = 0;
+  g_variant_get(reply, "(u)", &answer);
+  if (answer == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || answer == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER)
+    return NameRequest::Owned;
+  g_main_context_push_thread_default(context);
+  IterateFor(context, acquired, wait);
+  g_main_context_pop_thread_default(context);
+  if (acquired) return NameRequest::Owned;
+  // Out of the queue again; a name that came at the last moment goes back
+  // with it.
+  DisownName(name);
+  return NameRequest::Busy;
 }
 
 void DisownName(const std::string& name) {
