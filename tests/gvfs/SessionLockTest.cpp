@@ -23,6 +23,7 @@ class GvfsSessionLock : public GvfsSession {};
 TEST_F(GvfsSessionLock, WithoutARuntimeFolderTwoUsersStillTakeTurnsForOneServer) {
   std::string bob = Encode("b0bpass");
   const Environment noRuntime = {{"XDG_RUNTIME_DIR", std::nullopt}};
+  auto start = Clock::now();
   for (int round = 0; round < 10; ++round) {
     std::vector<std::future<Outcome>> runs;
     for (const auto& [user, password] : {std::pair{"alice", alice}, std::pair{"bob", bob}})
@@ -36,6 +37,7 @@ TEST_F(GvfsSessionLock, WithoutARuntimeFolderTwoUsersStillTakeTurnsForOneServer)
     for (const Outcome& outcome : both) EXPECT_EQ(outcome.err, "") << round;
     UnmountAll();
   }
+  std::cout << "10 rounds of alice and bob at once, no XDG_RUNTIME_DIR: " << Since(start).count() << " ms\n";
 }
 
 TEST_F(GvfsSessionLock, WhatLiesInTheRuntimeFolderChangesNothing) {

@@ -21,6 +21,7 @@ TEST_F(GvfsUsers, TheSameAnswersInEveryOrderOfSpellings) {
   };
   std::sort(spellings.begin(), spellings.end());
   int orders = 0;
+  auto start = Clock::now();
   do {
     std::string order;
     for (std::size_t k = 0; k < spellings.size(); ++k) {
@@ -36,6 +37,7 @@ TEST_F(GvfsUsers, TheSameAnswersInEveryOrderOfSpellings) {
     ++orders;
   } while (std::next_permutation(spellings.begin(), spellings.end()));
   EXPECT_EQ(orders, 24);
+  std::cout << "24 orders of 4 connects: " << Since(start).count() << " ms\n";
 }
 
 }  // namespace
