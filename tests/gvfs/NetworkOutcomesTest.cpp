@@ -43,13 +43,14 @@ TEST_F(GvfsNetworkOutcomes, ServersThePacketFilterMakesUnreachableAreBadNetworkP
     std::string address, how, line;
     milliseconds limit;
   };
-  // A rejection comes back at once; a dropped connection waits for GVfs and
-  // then for the probe's 5 s bound.
+  // A rejection is an answer: no bound is waited out (the probe's alone is
+  // 5 s). A dropped connection waits for GVfs and then for the probe, both
+  // within their bounds (30 s and 5 s), with room.
   for (const Case& c : std::vector<Case>{
            {"127.0.0.21", "host-unreachable", Unspecified53, seconds(5)},
            {"127.0.0.22", "net-unreachable", Unspecified53, seconds(5)},
            {"127.0.0.23", "admin-prohibited", Unspecified53, seconds(5)},
-           {"127.0.0.24", "drop", Unspecified53, seconds(30)},
+           {"127.0.0.24", "drop", Unspecified53, seconds(45)},
            // Samba reads ICMP "host unknown" (EHOSTDOWN) as access denied,
            // in GVfs and in libsmbclient alike: a second password question.
            {"127.0.0.25", "host-unknown", "ERROR_LOGON_FAILURE", seconds(5)}}) {
