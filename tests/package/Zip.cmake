@@ -12,5 +12,5 @@ target_link_libraries(zip_package_tests PRIVATE TestSupport Win32Api GTest::gtes
 target_compile_definitions(zip_package_tests PRIVATE
   PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>")
 add_dependencies(zip_package_tests condivo manpage)
-gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST
+gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES FIXTURES_REQUIRED zip_package LABELS package ${CONDIVO_RUNNER_TEST_PROPERTIES})
