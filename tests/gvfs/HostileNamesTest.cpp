@@ -46,7 +46,16 @@ TEST_F(GvfsHostileNames, HostileHostsReachOnlyWhatIsWritten) {
   EXPECT_NE(List("smb://alice@127.0.0.1/caff%C3%A8").out.find("menu.txt"), std::string::npos);
 }
 
+// A request that is asked goes to gvfsd, a backend and the server; one
+// refused before is a process start and no more. Measured against a
+// request that is asked, run just before, so that a loaded machine slows
+// both alike.
 TEST_F(GvfsHostileNames, NamesGvfsOrTheSmbLibraryWouldReadSpeciallyAreRefusedBeforeTheyAreAsked) {
+  auto timed = [&](const std::vector<std::string>& arguments) {
+    auto start = Clock::now();
+    Outcome outcome = Condivo(arguments);
+    return std::pair(outcome, Since(start));
+  };
   struct Case {
     std::vector<std::string> arguments;
     std::string line;
@@ -61,11 +70,13 @@ TEST_F(GvfsHostileNames, NamesGvfsOrTheSmbLibraryWouldReadSpeciallyAreRefusedBef
            {{"-c", Docs, "ali\xff" "ce", alice}, "ERROR_LOGON_FAILURE"},
            {{"-c", Docs, "WORK\xff\\alice", alice}, "ERROR_LOGON_FAILURE"},
            {{"-c", Docs, "alice@WORK\xff", alice}, "ERROR_LOGON_FAILURE"}}) {
-    auto start = Clock::now();
-    Outcome outcome = Condivo(c.arguments);
+    auto [asked, askedTook] = timed({"-c", "\\\\127.0.0.1\\nosuch", "alice", alice});
+    ASSERT_EQ(asked.out, Line("ERROR_BAD_NET_NAME"));
+    auto [outcome, took] = timed(c.arguments);
     EXPECT_EQ(outcome.out, Line(c.line)) << c.arguments[1] << " " << c.arguments[2];
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_LT(Since(start), milliseconds(1000)) << c.arguments[1] << " " << c.arguments[2];
+    EXPECT_LT(took, askedTook) << c.arguments[1] << " " << c.arguments[2] << ": asked took " << askedTook.count()
+                               << " ms";
     EXPECT_TRUE(NoShareMounted()) << Mounts();
   }
   EXPECT_EQ(Condivo({"-d", "\\\\127.0.0.1#20\\docs"}).out,

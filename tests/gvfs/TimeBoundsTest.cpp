@@ -82,10 +82,8 @@ TEST_F(GvfsTimeBounds, AMountTheServerStallsInIsNotNoNetwork) {
   auto start = Clock::now();
   Outcome outcome = Condivo({"-c", "\\\\127.0.0.1\\stall", "alice", alice});
   milliseconds took = Since(start);
-  // The connection still stalled would finish the mount later: end it, and
-  // the wait it is in.
-  std::vector<int> server = ServerProcesses();
-  for (std::size_t k = 1; k < server.size(); ++k) kill(server[k], SIGKILL);
+  // The connection still stalled would finish the mount later.
+  EndStalledConnections();
   std::cout << "stalled mount: " << outcome.out << " after " << took.count() << " ms\n";
   EXPECT_EQ(outcome.out, Line("Errore non specificato durante Condivo. (59)"));
   EXPECT_EQ(outcome.status, 0);

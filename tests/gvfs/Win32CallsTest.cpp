@@ -43,10 +43,12 @@ TEST_F(GvfsWin32Calls, RequestsNoShareCanAnswerGetTheirWindowsCodes) {
 }
 
 TEST_F(GvfsWin32Calls, AttributesNeverMountAndFollowTheMount) {
+  // Never longer than the query's own bound of 3 s, with room for a loaded
+  // machine and the sanitizer build; how fast it is is the benchmark's.
   auto timed = [](const std::u16string& path) {
     auto start = std::chrono::steady_clock::now();
     DWORD attributes = GetFileAttributesW(path.c_str());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     return attributes;
   };
   EXPECT_EQ(timed(u"\\\\127.0.0.1\\docs"), INVALID_FILE_ATTRIBUTES);

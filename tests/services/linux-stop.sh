@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Stops what linux-start.sh started in the given folder and removes it:
 # the bus and every process under it (gvfsd, gvfsd-fuse, backends), the FUSE
-# mount, smbd and its children, the Unix accounts made for the test.
+# mount, smbd and its children, the Unix accounts made for the test, and the
+# network namespace.
 set -uo pipefail
 R=${1:?usage: linux-stop.sh FOLDER}
 [[ -d $R ]] || exit 0
@@ -69,6 +70,11 @@ fi
 
 if [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
+fi
+
+# The namespace ends once nothing runs in it and nothing holds it open.
+if [[ -e $R/netns ]] && grep -qF " $R/netns " /proc/mounts; then
+  umount "$R/netns" || umount -l "$R/netns"
 fi
 
 if grep -qF "$R" /proc/mounts; then

@@ -1,6 +1,7 @@
 #include "GvfsTest.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -44,6 +45,18 @@ std::vector<int> ProcessesWithEnvironment(const std::string& entry) {
 }
 
 }  // namespace
+
+bool InServicesNetwork() {
+  static const bool entered = [] {
+    std::string path = Services() + "/netns";
+    if (Services().empty() || !std::filesystem::exists(path)) return false;
+    int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool done = handle >= 0 && setns(handle, CLONE_NEWNET) == 0;
+    if (handle >= 0) close(handle);
+    return done;
+  }();
+  return entered;
+}
 
 std::string Services() {
   const char* folder = std::getenv("CONDIVO_SERVICES");
@@ -153,6 +166,18 @@ std::vector<int> ServerProcesses() {
     pids.insert(pids.end(), children.begin(), children.end());
   }
   return pids;
+}
+
+void EndStalledConnections() {
+  for (int pid : ServerProcesses()) {
+    std::string stat = ReadLine("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.find("(sleep) ") == std::string::npos) continue;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state;
+    int parent = 0;
+    if (fields >> state >> parent && parent > 1) kill(parent, SIGKILL);  // the connection's server process
+    kill(pid, SIGKILL);
+  }
 }
 
 std::vector<int> SmbBackendsOfTheSession(const std::string& runtimeDir) {
@@ -265,6 +290,10 @@ void GvfsSession::SetUp() {
   ASSERT_FALSE(Services().empty())
       << "CONDIVO_SERVICES is not set: run the tests with ctest, whose fixture starts the services, or "
          "start tests/services/linux-start.sh and set it to the folder it prints";
+  // First, before any thread: the threads and programs started after it
+  // then share the services' loopback.
+  ASSERT_EQ(InServicesNetwork(), std::filesystem::exists(Services() + "/netns"))
+      << "cannot enter the services' network namespace " << Services() << "/netns";
   ASSERT_TRUE(Listening("127.0.0.1", 445)) << "no smbd on 127.0.0.1:445";
   ASSERT_FALSE(ReadLine(Services() + "/dbus/address").empty()) << "no private session bus";
   ASSERT_TRUE(Session().contains("DBUS_SESSION_BUS_ADDRESS")) << "no session in " << Services() << "/env.sh";

@@ -30,6 +30,10 @@ inline const std::string Docs = "\\\\127.0.0.1\\docs";
 inline const std::string Unspecified53 = "Errore non specificato durante Condivo. (53)";
 
 std::string Services();  // the services' folder; empty when not set
+// Enters the services' own network namespace (their folder's netns, made
+// by linux-start.sh --netns) on first use; whether this process is in it.
+// The fixture calls it: a test uses it to require that namespace.
+bool InServicesNetwork();
 std::string Program();   // the condivo under test
 
 // The private session as the services script wrote it (its env.sh).
@@ -69,6 +73,10 @@ bool Listening(const std::string& address, int port);
 int OwnerOf(const std::string& name, const Environment& changes = {});
 // smbd first, then everything under it: the whole test server.
 std::vector<int> ServerProcesses();
+// Ends the connections the [stall] share holds (the server process of each
+// and the wait it is in), so that a stalled mount cannot finish later; the
+// rest of the server stays as it is.
+void EndStalledConnections();
 // The SMB backends (gvfsd-smb) of the session whose XDG_RUNTIME_DIR is
 // given, told from other sessions' by their environment; by default the
 // private session's.
