@@ -127,8 +127,12 @@ GioResult ConnectBus() {
                   pending);
       },
       &bus);
-  if (!error) sessionBus.reset(G_DBUS_CONNECTION(bus.release()));
-  return error;
+  if (error) return error;
+  sessionBus.reset(G_DBUS_CONNECTION(bus.release()));
+  // A bus that goes away is an outcome to report, not a reason for GLib to
+  // end the process with SIGTERM, as it does for the shared connection.
+  g_dbus_connection_set_exit_on_close(sessionBus.get(), FALSE);
+  return std::nullopt;
 }
 
 // A call to the bus whose timeout is ours; a timeout holds for the run.
