@@ -18,7 +18,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The manual page, from its scdoc source: gzipped for man on Linux, plain
-# text (CR LF) for the Windows folder.
+# text (CR LF) for the Windows folder. Without scdoc (or mandoc, for the
+# text) the build leaves it out, and the package tests with it.
 find_program(CONDIVO_SCDOC scdoc)
 find_program(CONDIVO_MANDOC mandoc)
 set(manpage_source ${PROJECT_SOURCE_DIR}/docs/condivo.1.scd)
@@ -26,7 +27,9 @@ if(WIN32)
   set(manpage_source ${PROJECT_SOURCE_DIR}/docs/condivo-windows.1.scd)  # cmake/WindowsPackage.cmake
 endif()
 set(manpage ${CMAKE_BINARY_DIR}/docs/condivo.1)
-if(CONDIVO_SCDOC)
+if(WIN32 AND CONDIVO_SCDOC AND NOT CONDIVO_MANDOC)
+  message(WARNING "mandoc not found: no manual page, no package tests (scripts/install-packages.sh test brings it)")
+elseif(CONDIVO_SCDOC)
   # scdoc dates the page from SOURCE_DATE_EPOCH, else from today.
   add_custom_command(OUTPUT ${manpage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/docs
@@ -36,9 +39,6 @@ if(CONDIVO_SCDOC)
             -P ${CMAKE_CURRENT_LIST_DIR}/TidyManPage.cmake
     DEPENDS ${manpage_source} ${CMAKE_CURRENT_LIST_DIR}/TidyManPage.cmake VERBATIM)
   if(WIN32)
-    if(NOT CONDIVO_MANDOC)
-      message(FATAL_ERROR "mandoc is needed to render the manual page as text (scripts/install-packages.sh)")
-    endif()
     set(manpage_text ${CMAKE_BINARY_DIR}/docs/condivo.txt)
     add_custom_command(OUTPUT ${manpage_text}
       COMMAND sh -c "'${CONDIVO_MANDOC}' -T utf8 -O width=78 '${manpage}' | LC_ALL=C.UTF-8 col -bx | sed 's/$/\\r/' > '${manpage_text}'"
@@ -53,7 +53,7 @@ if(CONDIVO_SCDOC)
     install(FILES ${manpage}.gz DESTINATION ${CONDIVO_INSTALL_MANDIR})
   endif()
 else()
-  message(WARNING "scdoc not found: the manual page is neither built nor installed")
+  message(WARNING "scdoc not found: no manual page, no package tests (scripts/install-packages.sh test brings it)")
 endif()
 
 install(TARGETS condivo RUNTIME DESTINATION ${CONDIVO_INSTALL_BINDIR})

@@ -11,10 +11,12 @@ build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc)
 # The demo's services: a Samba share, a GVfs session, an X clipboard.
 services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)
+# The tests' unreachable servers: packet filter rules in the services'
+# network namespace.
 # The tests beyond those: GoogleTest, the fuzzers' clang, the other
 # clipboard helpers and a Wayland compositor, the Windows build and Wine,
 # making and checking the packages (wixl and msitools: the MSI).
-tests=(clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard sway
+tests=(nftables clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard sway
        g++-mingw-w64-x86-64-posix wine64
        dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools)
 # Benchmarks, run by hand.
@@ -34,8 +36,28 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+# A freshly booted machine may be running its automatic updates: wait for
+# their apt or dpkg lock, a few minutes at most, instead of failing at once.
+lock_wait=${CONDIVO_APT_LOCK_WAIT:-300}
+apt() {
+  local log start=$SECONDS code
+  log=$(mktemp)
+  while :; do
+    code=0
+    apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@" 2> >(tee "$log" >&2) || code=$?
+    wait  # for tee
+    if ((code == 0)) || ! grep -qE 'Could not get lock|Unable to (acquire|lock)|is another process using it' "$log" ||
+       ((SECONDS - start >= lock_wait)); then
+      rm -f "$log"
+      return $code
+    fi
+    echo "install-packages: apt is busy (another apt or dpkg holds its lock); waiting" >&2
+    sleep 5
+  done
+}
+
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y "${missing[@]}"
+  apt update
+  apt install -y "${missing[@]}"
 fi

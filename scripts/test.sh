@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, builds the Linux and the Windows
-# program, starts the services the tests need, runs them all, stops them.
-# A step that fails counts as failed and the others still run, so the
-# totals at the end are always printed.
+# program, runs every suite; CTest starts and stops the services each needs
+# (tests/services/Fixtures.cmake). A step that fails counts as failed and
+# the others still run, so the totals at the end are always printed.
+#
+#   scripts/test.sh                   # every step: packages sanitize linux windows fuzz
+#   scripts/test.sh STEP...           # only those, in the order given
+#
+# Steps: packages (the Debian packages), linux (the Linux build and all its
+# suites), sanitize (the AddressSanitizer + UndefinedBehaviorSanitizer
+# build and its unit, process, gvfs and wayland suites), windows (the MinGW
+# build and its suites under Wine), fuzz (each libFuzzer target for a
+# bounded time), or one suite of the Linux build by its label: unit,
+# process, gvfs, wayland, package, build-settings.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+all_steps=(packages sanitize linux windows fuzz)
+suites=(unit process gvfs wayland package build-settings)
+steps=("${@:-${all_steps[@]}}")
+for step in "${steps[@]}"; do
+  case " ${all_steps[*]} ${suites[*]} " in
+    *" $step "*) ;;
+    *) echo "test.sh: unknown step '$step' (${all_steps[*]} ${suites[*]})" >&2; exit 2 ;;
+  esac
+done
 
 status=0
 counts=$(mktemp)
@@ -25,102 +45,102 @@ run_ctest() {
   fi
   return $code
 }
+ctest_options=(--output-on-failure --timeout 300)
 
-# Both Linux builds against one set of services: the release build, and
-# the sanitizer build's unit, process and GVfs suites.
-linux_tests() {
-  local services code=0
-  services=$(tests/services/linux-start.sh) || {
-    # The GVfs tests fail on their own without the services; run them all.
-    run_ctest --test-dir build/linux --output-on-failure --timeout 300
-    return 1
-  }
-  CONDIVO_SERVICES=$services run_ctest --test-dir build/linux --output-on-failure --timeout 300 || code=1
-  if ((sanitize_built)); then
-    echo "== Linux tests, AddressSanitizer + UndefinedBehaviorSanitizer build"
-    CONDIVO_SERVICES=$services run_ctest --test-dir build/sanitize -E '^BuildSettings\.' \
-      --output-on-failure --timeout 300 || code=1
-  fi
-  tests/services/linux-stop.sh "$services" || code=1
-  return $code
-}
-
-# A headless Wayland session (sway) around a command, for the clipboard
-# tests; without it they fail on their own.
-with_wayland() {
-  local session code=0
-  session=$(tests/services/sway-start.sh) || code=1
-  CONDIVO_WAYLAND=$session "$@" || code=1
-  [[ -z $session ]] || tests/services/sway-stop.sh "$session" || code=1
-  return $code
-}
-
-windows_tests() {
-  local state code=0
-  state=$(mktemp -d)
-  if tests/services/wine-start.sh "$state"; then
-    (source "$state/env" && run_ctest --test-dir build/windows --output-on-failure --timeout 300) || code=1
+linux_build=untried
+build_linux() {
+  [[ $linux_build == untried ]] || { [[ $linux_build == built ]]; return; }
+  echo "== Linux build"
+  if cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/linux; then
+    linux_build=built
   else
-    code=1
+    linux_build=failed
+    fail_step "Linux build"
+    return 1
   fi
-  tests/services/wine-stop.sh "$state" || code=1
-  return $code
 }
 
-fuzz() {
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON &&
-    cmake --build build/fuzz --target fuzzers &&
-    run_ctest --test-dir build/fuzz -R '^Fuzz\.' --output-on-failure
-}
-
-echo "== Packages"
-scripts/install-packages.sh test || fail_step "packages"
-
-echo "== Linux sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
-sanitize_built=0
-# -O1 is what the sanitizers are meant for, and compiles much faster.
-if cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCONDIVO_SANITIZE=ON &&
-  cmake --build build/sanitize; then
+sanitize_built=0 linux_done=0
+sanitize() {
+  echo "== Linux sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+  # -O1 is what the sanitizers are meant for, and compiles much faster.
+  if ! cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCONDIVO_SANITIZE=ON ||
+    ! cmake --build build/sanitize; then
+    fail_step "sanitizer build"
+    return
+  fi
   sanitize_built=1
-else
-  fail_step "sanitizer build"
-fi
+  # With a Linux step still to come its tests come after the Linux tests,
+  # beside the Windows build.
+  ((!linux_done)) && [[ " ${steps[*]} " == *" linux "* ]] && return
+  sanitize_tests
+}
+sanitize_tests() {
+  echo "== Linux tests, AddressSanitizer + UndefinedBehaviorSanitizer build"
+  run_ctest --test-dir build/sanitize -L '^(unit|process|gvfs|wayland)$' "${ctest_options[@]}" ||
+    fail_step "sanitizer tests"
+}
 
-echo "== Linux build"
-linux_built=0
-if cmake -S . -B build/linux -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/linux; then
-  linux_built=1
-else
-  fail_step "Linux build"
-fi
+linux() {
+  if build_linux; then
+    echo "== Linux tests (private smbd and GVfs session in a network namespace, headless sway)"
+    run_ctest --test-dir build/linux "${ctest_options[@]}" || fail_step "Linux tests"
+  fi
+  linux_done=1
+  if ((sanitize_built)); then sanitize_tests; fi
+}
+
+suite() {
+  build_linux || return
+  echo "== Linux tests: $1"
+  run_ctest --test-dir build/linux -L "^$1\$" "${ctest_options[@]}" || fail_step "$1 tests"
+}
 
 # The Windows build compiles while the Linux tests mostly wait on their
 # services: its output goes to a log, printed when it is done.
-echo "== Windows build (MinGW-w64), beside the Linux tests"
-windows_log=$(mktemp)
-(cmake --preset windows && cmake --build build/windows) >"$windows_log" 2>&1 &
-windows_build=$!
+windows_build=
+start_windows_build() {
+  echo "== Windows build (MinGW-w64), beside the Linux tests"
+  windows_log=$(mktemp)
+  (cmake --preset windows && cmake --build build/windows) >"$windows_log" 2>&1 &
+  windows_build=$!
+}
+windows() {
+  [[ -n $windows_build ]] || start_windows_build
+  echo "== Windows build (MinGW-w64): its output"
+  local built=0
+  wait "$windows_build" && built=1
+  cat "$windows_log"
+  rm -f "$windows_log"
+  if ((built)); then
+    echo "== Windows tests (Wine)"
+    run_ctest --test-dir build/windows "${ctest_options[@]}" || fail_step "Windows tests"
+  else
+    fail_step "Windows build"
+  fi
+}
 
-if ((linux_built)); then
-  echo "== Linux tests (private smbd on 127.0.0.1, private GVfs session)"
-  with_wayland linux_tests || fail_step "Linux tests"
-fi
+fuzz() {
+  echo "== Fuzzing (clang, libFuzzer, bounded time per target)"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCONDIVO_FUZZ=ON &&
+    cmake --build build/fuzz --target fuzzers &&
+    run_ctest --test-dir build/fuzz -L '^fuzz$' --output-on-failure || fail_step "fuzzing"
+}
 
-echo "== Windows build (MinGW-w64): its output"
-windows_built=0
-wait "$windows_build" && windows_built=1
-cat "$windows_log"
-rm -f "$windows_log"
-if ((windows_built)); then
-  echo "== Windows tests (Wine)"
-  windows_tests || fail_step "Windows tests"
-else
-  fail_step "Windows build"
-fi
-
-echo "== Fuzzing (clang, libFuzzer, bounded time per target)"
-fuzz || fail_step "fuzzing"
+for step in "${steps[@]}"; do
+  case $step in
+    packages) echo "== Packages"; scripts/install-packages.sh test || fail_step "packages" ;;
+    sanitize) sanitize ;;
+    linux)
+      # The Windows build, if asked for, compiles beside these tests.
+      [[ " ${steps[*]} " == *" windows "* && -z $windows_build ]] && build_linux && start_windows_build
+      linux ;;
+    windows) windows ;;
+    fuzz) fuzz ;;
+    *) suite "$step" ;;
+  esac
+done
 
 echo "== All suites"
 read -r failed total < <(awk '{f += $1; t += $2} END {print f + 0, t + 0}' "$counts")

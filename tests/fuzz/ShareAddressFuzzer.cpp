@@ -1,13 +1,17 @@
-// The address a connection request becomes: refused, or naming exactly the
-// server and share of the request and the user of its user name, with
-// nothing of the input's own making (no port, query, fragment, NetBIOS
-// suffix, further path or second user).
+// The address a connection request becomes, through the very function the
+// connect call uses: refused, or naming exactly the server and share of the
+// request and the user of its user name, with nothing of the input's own
+// making (no port, query, fragment, NetBIOS suffix, further path or second
+// user), and never a name that folding or normalising on the way would turn
+// into another.
+#include <glib.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "Identity.h"
+#include "ShareRequest.h"
 #include "SmbAddress.h"
 #include "Utf8.h"
 
@@ -41,6 +45,29 @@ std::string Unescape(std::string_view escaped) {
   return bytes;
 }
 
+// The ASCII characters of a text, lower-cased, in order.
+std::string AsciiOf(std::string_view text) {
+  std::string ascii;
+  for (unsigned char c : text)
+    if (c < 0x80) ascii += g_ascii_tolower(static_cast<char>(c));
+  return ascii;
+}
+
+// Folding or mapping case brings in no ASCII character the name did not
+// have, and no character of it has an ASCII compatibility form: it cannot
+// become another ASCII name on the way.
+void RequireReachesItself(const std::string& name, const char* what) {
+  g_autofree gchar* folded = g_utf8_casefold(name.data(), static_cast<gssize>(name.size()));
+  g_autofree gchar* upper = g_utf8_strup(name.data(), static_cast<gssize>(name.size()));
+  g_autofree gchar* lower = g_utf8_strdown(name.data(), static_cast<gssize>(name.size()));
+  for (const gchar* form : {folded, upper, lower}) Require(AsciiOf(form) == AsciiOf(name), what);
+  for (const gchar* p = name.c_str(); *p; p = g_utf8_next_char(p)) {
+    if (static_cast<unsigned char>(*p) < 0x80) continue;
+    g_autofree gchar* compatible = g_utf8_normalize(p, g_utf8_next_char(p) - p, G_NORMALIZE_NFKC);
+    Require(AsciiOf(compatible).empty(), what);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,15 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::u16string remote = Platform::Utf8ToUtf16(input.substr(0, nul));
   std::u16string user = nul == std::string::npos ? u"" : Platform::Utf8ToUtf16(input.substr(nul + 1));
 
-  // The same checks, in the same order, as the connect call makes.
-  std::optional<UncPath> path = ParseUnc(remote);
-  if (!path || !IsHostName(path->server) || !IsShareName(path->share) || !path->exactRoot) return 0;
-  Identity identity = SplitUserName(user, u"pw", "login");
-  if (!IsSendable(identity)) return 0;
+  std::u16string password = u"pw";
+  NETRESOURCEW resource{};
+  resource.dwType = RESOURCETYPE_DISK;
+  resource.lpLocalName = const_cast<LPWSTR>(u"");
+  resource.lpRemoteName = remote.data();
+  std::variant<DWORD, ShareRequest> read = ReadShareRequest(&resource, password.c_str(), user.c_str(), "login");
+  const ShareRequest* request = std::get_if<ShareRequest>(&read);
+  if (!request) {
+    Require(std::get<DWORD>(read) != 0, "a refusal is a code");
+    return 0;
+  }
+  const UncPath* path = &request->path;
+  const Identity& identity = request->identity;
+  RequireReachesItself(path->server, "the server reaches itself");
+  RequireReachesItself(path->share, "the share reaches itself");
+  Require(!SameName(path->share, "IPC$"), "IPC$ is never asked for as a disk");
 
   Require(path->server != "." && path->server != "..", "no relative server");
   Require(path->server.find_first_of("#:@%;/\\?& \t") == std::string::npos, "no special character in the server");
-  std::string uri = ShareUri(path->server, path->share, UserInfo(identity));
+  const std::string& uri = request->uri;
   Require(uri.starts_with("smb://"), "an smb address");
   std::string_view rest = std::string_view(uri).substr(6);
   Require(rest.find_first_of("?#:") == std::string_view::npos, "no port, query or fragment");

@@ -12,7 +12,7 @@ add_test(NAME MsiPackage.Build
                         \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\""
                  ${msi_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
                  ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version})
-set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package)
+set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
@@ -25,5 +25,6 @@ target_compile_definitions(msi_package_tests PRIVATE
   CONDIVO_PROGRAM="$<TARGET_FILE:condivo>")
 add_dependencies(msi_package_tests condivo manpage)
 # Each installs into the one prefix: never two at once.
-gtest_discover_tests(msi_package_tests DISCOVERY_MODE PRE_TEST
-                     PROPERTIES FIXTURES_REQUIRED msi_package RESOURCE_LOCK installer)
+gtest_discover_tests(msi_package_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED "${zip_fixtures};msi_package" ${wine_environment}
+                                RESOURCE_LOCK installer LABELS package)

@@ -4,7 +4,7 @@
 set(zip_dir ${CMAKE_CURRENT_BINARY_DIR}/zip)
 add_test(NAME ZipPackage.BuildAndUnpack
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/unpack-package.sh ${CMAKE_CPACK_COMMAND} ZIP ${CMAKE_BINARY_DIR} ${zip_dir})
-set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_package)
+set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_package LABELS package)
 
 add_executable(zip_package_tests ZipPackageTest.cpp)
 target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
@@ -13,7 +13,15 @@ target_compile_definitions(zip_package_tests PRIVATE
   PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>"
   CONDIVO_VERSION="${PROJECT_VERSION}")
 add_dependencies(zip_package_tests condivo manpage)
-gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST PROPERTIES FIXTURES_REQUIRED zip_package)
+# Under Wine the prefix is a fixture too: FIXTURES_REQUIRED is given once.
+set(zip_fixtures zip_package)
+set(wine_environment "")
+if(CONDIVO_WINE_ENVIRONMENT)
+  set(zip_fixtures "zip_package;wine")
+  set(wine_environment ENVIRONMENT ${CONDIVO_WINE_ENVIRONMENT})
+endif()
+gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES FIXTURES_REQUIRED "${zip_fixtures}" ${wine_environment} LABELS package)
 
 # Two builds of this source, in two folders and one after the other: the
 # same .zip. The builds are the program alone, with this build's toolchain.
@@ -21,4 +29,4 @@ add_test(NAME ZipPackage.BuildsTheSameTwice
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/reproducible-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
                  ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/reproducible
                  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES TIMEOUT 900)
+set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES TIMEOUT 900 LABELS package)

@@ -1,6 +1,7 @@
 // The encode command against a clipboard helper that never ends, and what
 // other local users can read of its command line meanwhile.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,16 +16,33 @@ using namespace ProcessTest;
 
 namespace {
 
-// An xclip that takes its input, says who started it, and then never ends.
+// An xclip that takes its input, forks a child as the real one does to
+// serve the selection, says who started it and who its child is, and then
+// never ends.
 void WriteNeverEndingHelper(const std::string& folder) {
   WriteFile(folder + "/xclip",
             "#!/bin/sh\n"
             "/bin/cat >/dev/null\n"
             "echo $$ >\"" + folder + "/self\"\n"
+            "/bin/sleep 600 &\n"
+            "echo $! >\"" + folder + "/child\"\n"
             "echo $PPID >\"" + folder + "/parent.tmp\"\n"
             "/bin/mv \"" + folder + "/parent.tmp\" \"" + folder + "/parent\"\n"
-            "exec /bin/sleep 600\n",
+            "wait\n",
             true);
+}
+
+// Gone, or a zombie nobody reaps (this machine's init does not).
+bool Ended(const std::string& pid) {
+  std::string stat = ReadFile("/proc/" + pid + "/stat");
+  if (stat.starts_with("<missing")) return true;
+  std::size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.compare(end, 4, ") Z ") == 0;
+}
+
+std::string FirstLineOf(const std::string& path) {
+  std::string text = ReadFile(path);
+  return text.substr(0, text.find('\n'));
 }
 
 std::string CommandLineOf(const std::string& pid) {
@@ -76,11 +94,14 @@ TEST_F(Hardening, AHelperThatNeverEndsIsEndedAfterItsBoundAndTheLinesStay) {
   EXPECT_EQ(outcome.err, "Clipboard unavailable: xclip did not finish within 5 s and was ended\r\n");
   EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
   EXPECT_LT(elapsed, std::chrono::seconds(8));
-  // Ended, not left behind.
-  std::string helper = ReadFile(folder + "/self");
-  helper = helper.substr(0, helper.find('\n'));
-  EXPECT_FALSE(helper.empty());
-  EXPECT_FALSE(std::filesystem::exists("/proc/" + helper)) << "helper " << helper << " still runs";
+  // Ended with its child, not left behind: the whole group goes.
+  std::string helper = FirstLineOf(folder + "/self");
+  std::string child = FirstLineOf(folder + "/child");
+  ASSERT_FALSE(helper.empty());
+  ASSERT_FALSE(child.empty());
+  EXPECT_TRUE(Ended(helper)) << "helper " << helper << " still runs";
+  EXPECT_TRUE(Ended(child)) << "the helper's child " << child << " still runs";
+  if (!Ended(child)) kill(std::stoi(child), SIGKILL);
 }
 
 TEST_F(Hardening, TheClearPasswordLeavesTheCommandLineOnceRead) {

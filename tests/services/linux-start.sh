@@ -4,13 +4,41 @@
 # 4445) with users alice and bob, and a D-Bus session bus whose only service
 # is gvfsd, which brings up gvfsd-fuse. Prints the folder; linux-stop.sh
 # takes it back down. $folder/env.sh has the session's environment.
+#
+#   tests/services/linux-start.sh [--netns] [FOLDER]
+#
+# --netns: the services get a network namespace of their own, kept open by
+# $folder/netns (nsenter --net=$folder/netns enters it), so that a second
+# run on this machine cannot collide on 127.0.0.1:445; only the network is
+# private, mounts and processes stay shared with the tests. In it, packet
+# filter rules make loopback addresses of their own unreachable in the ways
+# $folder/packet-filter lists. Where no namespace can be made (not root),
+# the services share the machine's loopback and say so.
 set -euo pipefail
 
+netns=0
+if [[ ${1:-} == --netns ]]; then netns=1; shift; fi
 R=${1:-$(mktemp -d /tmp/condivo-services.XXXXXX)}
 mkdir -p "$R"
 R=$(cd "$R" && pwd)
 chmod 755 "$R"  # the share folders are reached as alice and bob
 log() { echo "linux-start: $*" >&2; }
+
+# The namespace is made first, then this script runs again inside it:
+# everything it starts is then in there.
+if ((netns)) && [[ ! -e $R/netns ]]; then
+  : >"$R/netns"
+  if unshare --net="$R/netns" true 2>/dev/null && nsenter --net="$R/netns" ip link set lo up; then
+    exec nsenter --net="$R/netns" "$0" "$R"
+  fi
+  umount "$R/netns" 2>/dev/null || true
+  rm -f "$R/netns"
+  log "no network namespace of its own here: the services use the machine's loopback"
+fi
+own_netns=0
+if [[ -e $R/netns ]] && [[ $(stat -L -c %i /proc/self/ns/net) == $(stat -c %i "$R/netns") ]]; then
+  own_netns=1
+fi
 # A start that fails half-way takes down what it had started.
 trap 'status=$?; ((status == 0)) || "$(dirname "$0")/linux-stop.sh" "$R"; exit $status' EXIT
 fail() { log "$*"; exit 1; }
@@ -28,6 +56,15 @@ done
 [[ -e /dev/fuse ]] || fail "missing /dev/fuse"
 if listening 127.0.0.1 445; then fail "something already listens on 127.0.0.1:445"; fi
 
+# A second server address, 127.0.0.2, for tests of one server while another
+# stalls: smbd listens only on addresses an interface has. Removed by
+# linux-stop.sh when it was added here.
+if ! ip -4 addr show dev lo | grep -q 'inet 127\.0\.0\.2/'; then
+  ip addr add 127.0.0.2/8 dev lo || fail "cannot add 127.0.0.2 to lo"
+  touch "$R/added-address"
+fi
+if listening 127.0.0.2 445; then fail "something already listens on 127.0.0.2:445"; fi
+
 mkdir -p "$R"/samba/{private,lock,state,cache,pid,ncalrpc,log} "$R"/share \
          "$R"/home/.smb "$R"/xdg "$R"/dbus/services "$R"/dbus/empty-services
 chmod 700 "$R/xdg"
@@ -41,11 +78,17 @@ echo "inner" >"$R/share/docs/sub/inner.txt"
 echo "blank" >"$R/share/my docs/note.txt"
 echo "menu" >"$R/share/caffè/menu.txt"
 echo "open to all" >"$R/share/public/readme.txt"
+# [dock]: a share whose name differs from docs only in its last letter,
+# which a look-alike character of another script must not reach.
+mkdir -p "$R/share/dock"
+echo "dock" >"$R/share/dock/dock.txt"
 chmod -R a+rwX "$R/share"
 
 # Unix accounts must exist for Samba users; remember the ones made here.
 : >"$R/created-users"
-for user in alice bob; do
+# carol is a local user who is not root, with a GVfs session of her own
+# (started by the tests that need one, from $R/carol/bus.conf).
+for user in alice bob carol; do
   if ! getent passwd "$user" >/dev/null; then
     useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
     echo "$user" >>"$R/created-users"
@@ -57,7 +100,7 @@ cat >"$R/samba/smb.conf" <<CONF
     server role = standalone server
     workgroup = WORKGROUP
     netbios name = TESTSERVER
-    interfaces = 127.0.0.1
+    interfaces = 127.0.0.1 127.0.0.2
     bind interfaces only = yes
     smb ports = 445 4445
     disable netbios = yes
@@ -91,6 +134,10 @@ cat >"$R/samba/smb.conf" <<CONF
     path = $R/share/public
     read only = yes
     guest ok = yes
+[dock]
+    path = $R/share/dock
+    read only = no
+    valid users = alice bob
 [stall]
     path = $R/share/docs
     valid users = alice
@@ -110,8 +157,37 @@ printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/n
 smbd -D -s "$R/samba/smb.conf"
 wait_for 250 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
 wait_for 250 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
+wait_for 250 listening 127.0.0.2 445 || fail "smbd does not listen on 127.0.0.2:445"
 wait_for 50 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
 log "smbd on 127.0.0.1:445 and :4445, pid $(cat "$R/samba/pid/smbd.pid")"
+
+# Servers that cannot be reached, each in one way, on loopback addresses of
+# their own: only inside the namespace, never on a shared loopback. ICMP
+# type 3 code 7 (host unknown) is what the kernel reports as "host down".
+if ((own_netns)) && command -v nft >/dev/null; then
+  cat >"$R/packet-filter" <<LIST
+127.0.0.21 host-unreachable
+127.0.0.22 net-unreachable
+127.0.0.23 admin-prohibited
+127.0.0.24 drop
+127.0.0.25 host-unknown
+LIST
+  nft -f - <<RULES || fail "nft refused the packet filter rules"
+table ip condivo_test {
+  chain output {
+    type filter hook output priority 0; policy accept;
+    ip daddr 127.0.0.21 reject with icmp type host-unreachable
+    ip daddr 127.0.0.22 reject with icmp type net-unreachable
+    ip daddr 127.0.0.23 reject with icmp type admin-prohibited
+    ip daddr 127.0.0.24 drop
+    ip daddr 127.0.0.25 reject with icmp type 7
+  }
+}
+RULES
+  log "packet filter: $(tr '\n' ' ' <"$R/packet-filter")"
+elif ((own_netns)); then
+  log "no nft (scripts/install-packages.sh installs nftables): no unreachable servers"
+fi
 
 # The client side (gvfsd-smb and our probe read ~/.smb/smb.conf first):
 # names resolve only as literal addresses, so a test with a made-up host
@@ -147,6 +223,14 @@ CONF
 done
 cp /usr/share/dbus-1/services/org.gtk.vfs.Daemon.service "$R/dbus/services/"
 
+# carol's session: her own folders, and a bus configuration a test starts
+# as her (runuser -u carol -- dbus-run-session --config-file=...).
+mkdir -p "$R/carol/home/.smb" "$R/carol/xdg" "$R/carol/dbus"
+cp "$R/home/.smb/smb.conf" "$R/carol/home/.smb/"
+sed -e "s|<listen>.*</listen>|<listen>unix:dir=$R/carol/dbus</listen>|" "$R/dbus/services.conf" >"$R/carol/bus.conf"
+chown -R carol: "$R/carol"
+chmod 700 "$R/carol/xdg"
+
 # The session's environment; the bus passes it on to gvfsd and its backends.
 session_env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
              HOME="$R/home" XDG_RUNTIME_DIR="$R/xdg" LANG=C.UTF-8
@@ -161,6 +245,7 @@ log "session bus $address, pid $bus_pid"
   echo "# The private session: source this file."
   printf 'export %q\n' "${session_env[@]:1}" "DBUS_SESSION_BUS_ADDRESS=$address" "CONDIVO_SERVICES=$R"
   echo "unset DISPLAY WAYLAND_DISPLAY"
+  if ((own_netns)); then echo "# The services' network: nsenter --net=$R/netns COMMAND"; fi
 } >"$R/env.sh"
 
 # Start gvfsd now (the first call activates it) and wait for its FUSE view.

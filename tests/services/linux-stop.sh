@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Stops what linux-start.sh started in the given folder and removes it:
 # the bus and every process under it (gvfsd, gvfsd-fuse, backends), the FUSE
-# mount, smbd and its children, the Unix accounts made for the test.
+# mount, smbd and its children, the Unix accounts made for the test, and the
+# network namespace.
 set -uo pipefail
 R=${1:?usage: linux-stop.sh FOLDER}
 [[ -d $R ]] || exit 0
@@ -45,6 +46,11 @@ if mountpoint -q "$R/xdg/gvfs" 2>/dev/null; then
   fusermount3 -u "$R/xdg/gvfs" 2>/dev/null || fusermount3 -uz "$R/xdg/gvfs" 2>/dev/null || umount -l "$R/xdg/gvfs"
 fi
 
+# carol's session, when a test left one behind: its FUSE view.
+if mountpoint -q "$R/carol/xdg/gvfs" 2>/dev/null; then
+  fusermount3 -u "$R/carol/xdg/gvfs" 2>/dev/null || umount -l "$R/carol/xdg/gvfs"
+fi
+
 if [[ -s $R/samba/pid/smbd.pid ]]; then
   stop_tree "$(cat "$R/samba/pid/smbd.pid")"
 fi
@@ -57,8 +63,18 @@ for cmdline in /proc/[0-9]*/cmdline; do
   fi
 done
 
+# The second server address, if linux-start.sh added it.
+if [[ -e $R/added-address ]]; then
+  ip addr del 127.0.0.2/8 dev lo 2>/dev/null || log "could not remove 127.0.0.2 from lo"
+fi
+
 if [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
+fi
+
+# The namespace ends once nothing runs in it and nothing holds it open.
+if [[ -e $R/netns ]] && grep -qF " $R/netns " /proc/mounts; then
+  umount "$R/netns" || umount -l "$R/netns"
 fi
 
 if grep -qF "$R" /proc/mounts; then

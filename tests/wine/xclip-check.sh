@@ -5,6 +5,8 @@
 set -euo pipefail
 run=$1 program=$2
 
+# Under CTest the Wine fixture's state names the display.
+if [[ -z ${DISPLAY:-} && -f ${CONDIVO_WINE_STATE:-}/env ]]; then source "$CONDIVO_WINE_STATE/env"; fi
 [[ -n ${DISPLAY:-} ]] || { echo "DISPLAY is not set: start tests/services/wine-start.sh first" >&2; exit 1; }
 command -v xclip >/dev/null || { echo "xclip is missing" >&2; exit 1; }
 

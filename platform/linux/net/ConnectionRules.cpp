@@ -12,18 +12,22 @@ std::vector<ShareMount> MountsOf(const std::vector<ShareMount>& mounts, std::str
   return found;
 }
 
-bool SameUser(const ShareMount& mount, const Identity& identity) {
+bool SameUser(const ShareMount& mount, const Identity& identity, const DefaultDomain& defaultDomain) {
   if (!mount.user || identity.anonymous) return !mount.user && identity.anonymous;
   if (!SameName(*mount.user, identity.user)) return false;
-  return !mount.domain || identity.domain.empty() || SameName(*mount.domain, identity.domain);
+  std::string mounted = mount.domain.value_or("");
+  if (mounted.empty() == identity.domain.empty()) return SameName(mounted, identity.domain);
+  std::string fallback = defaultDomain();
+  if (fallback.empty()) return false;
+  return SameName(mounted.empty() ? fallback : mounted, identity.domain.empty() ? fallback : identity.domain);
 }
 
 ServerState CheckServer(const std::vector<ShareMount>& mounts, std::string_view server,
-                        std::string_view share, const Identity& identity) {
+                        std::string_view share, const Identity& identity, const DefaultDomain& defaultDomain) {
   ServerState state = ServerState::Free;
   for (const ShareMount& mount : mounts) {
     if (!SameName(mount.server, server)) continue;
-    if (!SameUser(mount, identity)) return ServerState::OtherUser;
+    if (!SameUser(mount, identity, defaultDomain)) return ServerState::OtherUser;
     if (SameName(mount.share, share)) state = ServerState::Connected;
   }
   return state;

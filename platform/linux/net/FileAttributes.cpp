@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include "ConnectionRules.h"
+#include "GlibLog.h"
 #include "GvfsSession.h"
 #include "NetCalls.h"
 #include "SmbAddress.h"
@@ -16,6 +17,7 @@ DWORD Attributes(bool directory) { return directory ? FILE_ATTRIBUTE_DIRECTORY :
 }  // namespace
 
 DWORD FileAttributes(LPCWSTR fileName) {
+  RouteGlibLog();
   if (!fileName) return INVALID_FILE_ATTRIBUTES;
   std::u16string_view name(fileName);
   std::optional<UncPath> path = ParseUnc(name);

@@ -3,11 +3,18 @@
 #include <gio/gio.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "Owned.h"
+
 namespace LinuxNet {
 namespace {
+
+// The answers of org.freedesktop.DBus.RequestName.
+constexpr guint32 DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER = 1;
+constexpr guint32 DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER = 4;
 
 GioError ErrorOf(const GError* error) { return {error->domain, error->code}; }
 GioError TimedOut() { return {G_IO_ERROR, G_IO_ERROR_TIMED_OUT}; }
@@ -22,19 +29,35 @@ std::optional<std::string> SpecValue(GVariant* items, const char* key) {
   return g_variant_get_bytestring(value);
 }
 
+using OwnedError = Owned<GError, g_error_free>;
+using OwnedObject = Owned<GObject, g_object_unref>;
+
 // An asynchronous GIO call's outcome, filled in by its callback.
 struct Pending {
   bool done = false;
-  GError* error = nullptr;
-  gpointer object = nullptr;  // the call's result, when it is an object
+  OwnedError error;
+  OwnedObject object;  // the call's result, when it is an object
+  void Finish(gpointer result, GError* failure) {
+    object.reset(static_cast<GObject*>(result));
+    error.reset(failure);
+    done = true;
+  }
 };
 
-// Calls that did not end even when cancelled keep their Pending here.
-std::vector<Pending*> leftBehind;
+// Calls that did not end even when cancelled keep their Pending here: their
+// callback may still come.
+std::vector<std::unique_ptr<Pending>> leftBehind;
 
 gboolean SetFlag(gpointer flag) {
   *static_cast<bool*>(flag) = true;
   return G_SOURCE_REMOVE;
+}
+
+// One context for every call of the run: GVfs keeps its connections to
+// the backends, and they deliver to the context they were made on.
+GMainContext* Context() {
+  static const Owned<GMainContext, g_main_context_unref> context{g_main_context_new()};
+  return context.get();
 }
 
 // Runs the context until the flag is set or the time has passed.
@@ -57,19 +80,17 @@ void IterateFor(GMainContext* context, const bool& done, std::chrono::millisecon
 enum class Waits { OnSession, OnServer };
 
 template <typename Start>
-GioResult RunBounded(Waits waits, std::chrono::milliseconds bound, Start start, gpointer* object = nullptr) {
+GioResult RunBounded(Waits waits, std::chrono::milliseconds bound, Start start, OwnedObject* object = nullptr) {
   if (stalled) return stalled;
   auto ranOut = [&] {
     if (waits == Waits::OnSession) stalled = TimedOut();
     return TimedOut();
   };
-  // One context for every call of the run: GVfs keeps its connections to
-  // the backends, and they deliver to the context they were made on.
-  static GMainContext* const context = g_main_context_new();  // held for the run
+  GMainContext* context = Context();
   g_main_context_push_thread_default(context);
   g_autoptr(GCancellable) cancellable = g_cancellable_new();
-  auto* pending = new Pending;
-  start(pending, cancellable);
+  auto pending = std::make_unique<Pending>();
+  start(pending.get(), cancellable);
   IterateFor(context, pending->done, bound);
   bool late = !pending->done;
   if (late) {
@@ -78,42 +99,40 @@ GioResult RunBounded(Waits waits, std::chrono::milliseconds bound, Start start, 
   }
   g_main_context_pop_thread_default(context);
   if (!pending->done) {
-    leftBehind.push_back(pending);  // its callback may still come
+    leftBehind.push_back(std::move(pending));
     return ranOut();
   }
-  g_autoptr(GError) error = pending->error;
-  gpointer result = pending->object;
-  delete pending;
-  if (late) {
-    g_autoptr(GObject) unused = static_cast<GObject*>(result);
-    return ranOut();
-  }
-  if (object) *object = result;
-  if (error) return ErrorOf(error);
+  if (late) return ranOut();
+  if (object) *object = std::move(pending->object);
+  if (pending->error) return ErrorOf(pending->error.get());
   return std::nullopt;
 }
 
 // The session bus of the run, connected once. g_bus_get_sync has no
 // bound: a bus that accepts and never answers would hold it for ever.
-GDBusConnection* sessionBus = nullptr;  // held for the run
+Owned<GDBusConnection, g_object_unref> sessionBus;
 
 GioResult ConnectBus() {
   if (sessionBus) return std::nullopt;
-  gpointer bus = nullptr;
+  OwnedObject bus;
   GioResult error = RunBounded(
       Waits::OnSession, SessionBounds::BusConnect,
       [](Pending* pending, GCancellable* cancellable) {
         g_bus_get(G_BUS_TYPE_SESSION, cancellable,
                   [](GObject*, GAsyncResult* result, gpointer data) {
-                    auto* p = static_cast<Pending*>(data);
-                    p->object = g_bus_get_finish(result, &p->error);
-                    p->done = true;
+                    GError* failure = nullptr;
+                    gpointer connection = g_bus_get_finish(result, &failure);
+                    static_cast<Pending*>(data)->Finish(connection, failure);
                   },
                   pending);
       },
       &bus);
-  if (!error) sessionBus = G_DBUS_CONNECTION(bus);
-  return error;
+  if (error) return error;
+  sessionBus.reset(G_DBUS_CONNECTION(bus.release()));
+  // A bus that goes away is an outcome to report, not a reason for GLib to
+  // end the process with SIGTERM, as it does for the shared connection.
+  g_dbus_connection_set_exit_on_close(sessionBus.get(), FALSE);
+  return std::nullopt;
 }
 
 // A call to the bus whose timeout is ours; a timeout holds for the run.
@@ -121,7 +140,7 @@ GioResult CallBus(const char* name, const char* path, const char* interface, con
                   GVariant* parameters, const GVariantType* replyType, GVariant** reply) {
   if (stalled) return stalled;
   g_autoptr(GError) error = nullptr;
-  *reply = g_dbus_connection_call_sync(sessionBus, name, path, interface, method, parameters, replyType,
+  *reply = g_dbus_connection_call_sync(sessionBus.get(), name, path, interface, method, parameters, replyType,
                                        G_DBUS_CALL_FLAGS_NONE, static_cast<int>(SessionBounds::BusCall.count()),
                                        nullptr, &error);
   if (*reply) return std::nullopt;
@@ -150,8 +169,9 @@ std::vector<ShareMount> ShareMountsOf(GVariant* reply) {
     std::optional<std::string> share = SpecValue(items, "share");
     if (type != "smb-share" || !server || !share || SpecValue(items, "port")) continue;
     g_autoptr(GVariant) fuse = g_variant_get_child_value(mount, 9);
+    g_autoptr(GVariant) backend = g_variant_get_child_value(mount, 0);
     shares.push_back({*server, *share, SpecValue(items, "user"), SpecValue(items, "domain"),
-                      g_variant_get_bytestring(fuse)});
+                      g_variant_get_bytestring(fuse), g_variant_get_string(backend, nullptr)});
   }
   return shares;
 }
@@ -255,9 +275,9 @@ GioResult MountShare(const std::string& uri, const Identity& identity, const std
     g_file_mount_enclosing_volume(
         file, G_MOUNT_MOUNT_NONE, operation, cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* p = static_cast<Pending*>(data);
-          g_file_mount_enclosing_volume_finish(G_FILE(source), result, &p->error);
-          p->done = true;
+          GError* failure = nullptr;
+          g_file_mount_enclosing_volume_finish(G_FILE(source), result, &failure);
+          static_cast<Pending*>(data)->Finish(nullptr, failure);
         },
         pending);
   });
@@ -268,34 +288,116 @@ GioResult MountShare(const std::string& uri, const Identity& identity, const std
 
 GioResult UnmountShare(const std::string& uri, bool force) {
   g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
-  gpointer found = nullptr;
+  OwnedObject found;
   GioResult error = RunBounded(
       Waits::OnSession, SessionBounds::BusCall,
       [&](Pending* pending, GCancellable* cancellable) {
         g_file_find_enclosing_mount_async(
             file, G_PRIORITY_DEFAULT, cancellable,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-              auto* p = static_cast<Pending*>(data);
-              p->object = g_file_find_enclosing_mount_finish(G_FILE(source), result, &p->error);
-              p->done = true;
+              GError* failure = nullptr;
+              GMount* mount = g_file_find_enclosing_mount_finish(G_FILE(source), result, &failure);
+              static_cast<Pending*>(data)->Finish(mount, failure);
             },
             pending);
       },
       &found);
   if (error) return error;
-  g_autoptr(GMount) mount = G_MOUNT(found);
+  g_autoptr(GMount) mount = G_MOUNT(found.release());
   // No mount operation: GVfs then answers "busy" instead of asking which
   // programs to stop.
   return RunBounded(Waits::OnServer, SessionBounds::Unmount, [&](Pending* pending, GCancellable* cancellable) {
     g_mount_unmount_with_operation(
         mount, force ? G_MOUNT_UNMOUNT_FORCE : G_MOUNT_UNMOUNT_NONE, nullptr, cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          auto* p = static_cast<Pending*>(data);
-          g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &p->error);
-          p->done = true;
+          GError* failure = nullptr;
+          g_mount_unmount_with_operation_finish(G_MOUNT(source), result, &failure);
+          static_cast<Pending*>(data)->Finish(nullptr, failure);
         },
         pending);
   });
+}
+
+std::optional<int> ConnectionPid(const std::string& busName) {
+  if (ConnectBus()) return std::nullopt;
+  g_autoptr(GVariant) reply = nullptr;
+  if (CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+              g_variant_new("(s)", busName.c_str()), G_VARIANT_TYPE("(u)"), &reply))
+    return std::nullopt;
+  guint32 pid = 0;
+  g_variant_get(reply, "(u)", &pid);
+  return static_cast<int>(pid);
+}
+
+std::optional<bool> CanMountShares() {
+  if (ConnectBus()) return std::nullopt;
+  g_autoptr(GVariant) reply = nullptr;
+  if (CallBus("org.gtk.vfs.Daemon", "/org/gtk/vfs/mounttracker", "org.gtk.vfs.MountTracker", "ListMountableInfo",
+              nullptr, G_VARIANT_TYPE("(a(ssasib))"), &reply))
+    return std::nullopt;
+  g_autoptr(GVariant) types = g_variant_get_child_value(reply, 0);
+  for (gsize k = 0; k < g_variant_n_children(types); ++k) {
+    const char* type = nullptr;
+    g_variant_get_child(types, k, "(&s&s@asib)", &type, nullptr, nullptr, nullptr, nullptr);
+    if (g_strcmp0(type, "smb-share") == 0) return true;
+  }
+  return false;
+}
+
+// A signal subscription, ended with its owner.
+class Subscription {
+ public:
+  Subscription(GDBusConnection* bus, guint id) : bus_(bus), id_(id) {}
+  ~Subscription() { g_dbus_connection_signal_unsubscribe(bus_, id_); }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+
+ private:
+  GDBusConnection* bus_;
+  guint id_;
+};
+
+NameRequest OwnName(const std::string& name, std::chrono::milliseconds wait) {
+  if (ConnectBus()) return NameRequest::NoBus;
+  // Subscribed first, on our context: the name may come to us as soon as
+  // the request is queued.
+  bool acquired = false;
+  GMainContext* context = Context();
+  g_main_context_push_thread_default(context);
+  Subscription subscription(
+      sessionBus.get(),
+      g_dbus_connection_signal_subscribe(
+          sessionBus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameAcquired", "/org/freedesktop/DBus",
+          name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
+          [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+          },
+          &acquired, nullptr));
+  g_main_context_pop_thread_default(context);
+  g_autoptr(GVariant) reply = nullptr;
+  // Flags 0: queued behind the owner, never taking it from one.
+  if (CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+              g_variant_new("(su)", name.c_str(), 0u), G_VARIANT_TYPE("(u)"), &reply))
+    return NameRequest::NoBus;
+  guint32 answer = 0;
+  g_variant_get(reply, "(u)", &answer);
+  if (answer == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || answer == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER)
+    return NameRequest::Owned;
+  g_main_context_push_thread_default(context);
+  IterateFor(context, acquired, wait);
+  g_main_context_pop_thread_default(context);
+  if (acquired) return NameRequest::Owned;
+  // Out of the queue again; a name that came at the last moment goes back
+  // with it.
+  DisownName(name);
+  return NameRequest::Busy;
+}
+
+void DisownName(const std::string& name) {
+  if (!sessionBus) return;
+  g_autoptr(GVariant) reply = nullptr;
+  CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+          g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"), &reply);
 }
 
 std::optional<bool> IsDirectory(const std::string& uri) {

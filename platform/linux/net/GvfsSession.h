@@ -56,4 +56,18 @@ GioResult UnmountShare(const std::string& uri, bool force);
 // nullopt when the location cannot be read in time; never mounts anything.
 std::optional<bool> IsDirectory(const std::string& uri);
 
+// The process behind a connection of the session bus (a mount's backend is
+// the bus name the mount list gives); nullopt when the bus cannot tell.
+std::optional<int> ConnectionPid(const std::string& busName);
+
+// Whether gvfsd has a backend for SMB shares; nullopt when it cannot tell.
+std::optional<bool> CanMountShares();
+
+// A well-known name of the session bus, asked for in the queue and waited
+// for up to wait; the bus gives it back when the process ends, however it
+// ends. No other user can connect to a user's session bus.
+enum class NameRequest { Owned, Busy, NoBus };
+NameRequest OwnName(const std::string& name, std::chrono::milliseconds wait);
+void DisownName(const std::string& name);
+
 }  // namespace LinuxNet

@@ -20,31 +20,43 @@ constexpr Outcome Table[] = {
     {Request, Own, NoRecord, ERROR_INVALID_PARAMETER, "no connection record"},
     {Request, Own, OtherResourceType, ERROR_BAD_DEV_TYPE, "resource type other than disk (or any)"},
     {Request, Own, LocalDeviceName, ERROR_BAD_DEVICE, "a local device name: Linux has no drive letters"},
-    {Request, Own, NoServerName, ERROR_BAD_NETPATH, "no server name, or one no Windows host can have"},
-    {Request, Own, NotAShareName, ERROR_BAD_NET_NAME, "not \\\\server\\share: no share, or more after it"},
+    {Request, Own, NoServerName, ERROR_BAD_NETPATH,
+     "no server name, one no Windows host can have, or one that would reach another server"},
+    {Request, Own, NotAShareName, ERROR_BAD_NET_NAME,
+     "not \\\\server\\share: no share, more after it, or a name that would reach another share"},
+    {Request, Own, NotADiskShare, ERROR_BAD_DEV_TYPE, "IPC$: the server's channel for remote calls, not a disk"},
     {Request, Own, ConnectedWithSameUser, NO_ERROR, "the share is already mounted for the same user and domain"},
     {Request, Own, ConnectedWithOtherUser, ERROR_SESSION_CREDENTIAL_CONFLICT,
      "the server already has a mount for another user (or for none)"},
     {Request, Own, NotAShareRoot, ERROR_NOT_CONNECTED, "disconnect: the name is not exactly \\\\server\\share"},
     {Request, Own, NoSuchConnection, ERROR_NOT_CONNECTED, "disconnect: no GVfs mount of that share"},
     {Request, Own, FilesOpenOnShare, ERROR_OPEN_FILES,
-     "disconnect, force false: a process has a file or its working folder open through the FUSE view"},
+     "disconnect, force false: the mount's backend serves an open file, a process has its working or "
+     "root folder in the FUSE view, or what the share holds open cannot be read"},
     {Request, Own, UnusableUserName, ERROR_LOGON_FAILURE, "a user or domain name that is not valid UTF-8"},
     {Session, Own, SessionBusy, ERROR_BUSY, "another run of the same session held its mounts for the whole wait"},
     {Session, Own, NoSessionBus, ERROR_NO_NETWORK, "no session bus, or no gvfsd on it"},
+    {Session, Own, NoSmbBackend, ERROR_NO_NETWORK, "gvfsd runs without its SMB backend"},
     {Session, Own, NoProbeLibrary, ERROR_UNEXP_NET_ERR, "GVfs failed and libsmbclient cannot be loaded"},
     {Mount, GioIo, G_IO_ERROR_ALREADY_MOUNTED, NO_ERROR, "mounted meanwhile, for the same user"},
     {Mount, GioIo, G_IO_ERROR_FAILED_HANDLED, ERROR_LOGON_FAILURE,
      "a second password question (answered ABORTED): credentials refused"},
     {Mount, GioIo, G_IO_ERROR_PERMISSION_DENIED, ERROR_LOGON_FAILURE, "credentials refused"},
     {Mount, GioIo, G_IO_ERROR_NOT_FOUND, ERROR_BAD_NET_NAME, "no such share"},
+    // Not reached: GVfs's smb backend reports every failed connection as G_IO_ERROR_FAILED.
     {Mount, GioIo, G_IO_ERROR_HOST_NOT_FOUND, ERROR_BAD_NETPATH, "unknown host"},
+    // Not reached: GVfs's smb backend reports every failed connection as G_IO_ERROR_FAILED.
     {Mount, GioIo, G_IO_ERROR_HOST_UNREACHABLE, ERROR_BAD_NETPATH, "host unreachable"},
+    // Not reached: GVfs's smb backend reports every failed connection as G_IO_ERROR_FAILED.
     {Mount, GioIo, G_IO_ERROR_NETWORK_UNREACHABLE, ERROR_BAD_NETPATH, "network unreachable"},
+    // Not reached: GVfs's smb backend reports every failed connection as G_IO_ERROR_FAILED.
     {Mount, GioIo, G_IO_ERROR_CONNECTION_REFUSED, ERROR_BAD_NETPATH, "nothing listening"},
     {Mount, GioIo, G_IO_ERROR_CANCELLED, ERROR_CANCELLED, "cancelled"},
+    // Not reached: no gvfsd fails the mount list first; gvfsd gone mid-mount gives NoReply.
     {Mount, DBus, G_DBUS_ERROR_SERVICE_UNKNOWN, ERROR_NO_NETWORK, "gvfsd went away"},
+    // Not reached: no gvfsd fails the mount list first; gvfsd gone mid-mount gives NoReply.
     {Mount, DBus, G_DBUS_ERROR_NAME_HAS_NO_OWNER, ERROR_NO_NETWORK, "gvfsd went away"},
+    // Not reached: a session bus killed during a mount gives no such error (GVfs 1.50: "(59)").
     {Mount, DBus, G_DBUS_ERROR_DISCONNECTED, ERROR_NO_NETWORK, "the session bus went away"},
     {Mount, DBus, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
     {Mount, Other, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
@@ -55,22 +67,30 @@ constexpr Outcome Table[] = {
     {ShareProbe, Errno, ETIMEDOUT, ERROR_BAD_NETPATH, "no answer"},
     {ShareProbe, Errno, EHOSTUNREACH, ERROR_BAD_NETPATH, "host unreachable"},
     {ShareProbe, Errno, ENETUNREACH, ERROR_BAD_NETPATH, "network unreachable"},
+    // Not reached: Samba reads ICMP host-unknown (EHOSTDOWN) as access denied, EACCES.
     {ShareProbe, Errno, EHOSTDOWN, ERROR_BAD_NETPATH, "host down"},
     {ShareProbe, Errno, EINVAL, ERROR_BAD_NETPATH, "not a name a server can have"},
     {ShareProbe, Errno, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
     {ServerProbe, Errno, ENOENT, ERROR_BAD_NETPATH, "unknown host"},
     {ServerProbe, Errno, ECONNREFUSED, ERROR_BAD_NETPATH, "unknown host (tried as a workgroup)"},
+    // Not reached: the share probe meets an unreachable server first, unless it goes in between.
     {ServerProbe, Errno, ETIMEDOUT, ERROR_BAD_NETPATH, "no answer"},
+    // Not reached: the share probe meets an unreachable server first, unless it goes in between.
     {ServerProbe, Errno, EHOSTUNREACH, ERROR_BAD_NETPATH, "host unreachable"},
+    // Not reached: the share probe meets an unreachable server first, unless it goes in between.
     {ServerProbe, Errno, ENETUNREACH, ERROR_BAD_NETPATH, "network unreachable"},
+    // Not reached: Samba reads ICMP host-unknown (EHOSTDOWN) as access denied, EACCES.
     {ServerProbe, Errno, EHOSTDOWN, ERROR_BAD_NETPATH, "host down"},
     {ServerProbe, Errno, EINVAL, ERROR_BAD_NETPATH, "not a name a server can have"},
     {ServerProbe, Errno, AnyCode, ERROR_BAD_NET_NAME, "the server answers: the share is what is missing"},
+    // Not reached: GVfs 1.50 unmounts a share in use at once; open files are found before.
     {Unmount, GioIo, G_IO_ERROR_BUSY, ERROR_OPEN_FILES, "files open on the share, force false"},
     {Unmount, GioIo, G_IO_ERROR_NOT_MOUNTED, ERROR_NOT_CONNECTED, "unmounted meanwhile"},
     {Unmount, GioIo, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
     {Unmount, DBus, G_DBUS_ERROR_UNKNOWN_OBJECT, ERROR_NOT_CONNECTED, "unmounted meanwhile by another client"},
+    // Not reached: the unmount is a call to the backend, which gvfsd going away leaves waiting.
     {Unmount, DBus, G_DBUS_ERROR_SERVICE_UNKNOWN, ERROR_NO_NETWORK, "gvfsd went away"},
+    // Not reached: a session bus killed during an unmount gives no such error (GVfs 1.50: "(59)").
     {Unmount, DBus, G_DBUS_ERROR_DISCONNECTED, ERROR_NO_NETWORK, "the session bus went away"},
     {Unmount, DBus, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
     {Unmount, Other, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},

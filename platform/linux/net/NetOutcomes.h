@@ -40,6 +40,7 @@ enum OwnOutcome : int {
   LocalDeviceName,
   NoServerName,
   NotAShareName,
+  NotADiskShare,
   ConnectedWithSameUser,
   ConnectedWithOtherUser,
   NotAShareRoot,
@@ -49,6 +50,7 @@ enum OwnOutcome : int {
   SessionBusy,
   NoSessionBus,
   NoProbeLibrary,
+  NoSmbBackend,
 };
 
 inline constexpr int AnyCode = -0x7FFFFFFF;

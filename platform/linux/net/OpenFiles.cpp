@@ -1,31 +1,48 @@
 #include "OpenFiles.h"
 
 #include <dirent.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Owned.h"
 
 namespace LinuxNet {
 namespace {
+
+using Directory = Owned<DIR, closedir>;
 
 bool IsBelow(std::string_view path, std::string_view directory) {
   return path == directory || (path.starts_with(directory) && path.size() > directory.size() &&
                                path[directory.size()] == '/');
 }
 
-// A target that fills the buffer may have been cut short; a link too long
-// to read whole is looked at again with a buffer twice the size.
-bool LinkIsBelow(const std::string& link, std::string_view directory) {
+// A link's target; a target too long to read whole is read again with a
+// buffer twice the size. Empty when it cannot be read.
+std::string LinkTarget(const std::string& link) {
   std::string target(PATH_MAX, '\0');
   for (;;) {
     ssize_t size = readlink(link.c_str(), target.data(), target.size());
-    if (size <= 0) return false;
-    if (static_cast<std::size_t>(size) < target.size())
-      return IsBelow(std::string_view(target.data(), static_cast<std::size_t>(size)), directory);
+    if (size <= 0) return {};
+    if (static_cast<std::size_t>(size) < target.size()) return target.substr(0, static_cast<std::size_t>(size));
     target.resize(target.size() * 2);
   }
+}
+
+bool LinkIsBelow(const std::string& link, std::string_view directory) {
+  std::string target = LinkTarget(link);
+  return !target.empty() && IsBelow(target, directory);
 }
 
 bool IsNumber(const char* name) {
@@ -35,27 +52,103 @@ bool IsNumber(const char* name) {
   return true;
 }
 
+struct UnixSocket {
+  bool named = false;
+  std::uint32_t peer = 0;  // 0: not connected
+};
+
+// Every unix socket of this network namespace, by inode, with whether it
+// has a name and which socket it is connected to (what `ss -x` reads).
+std::optional<std::unordered_map<std::uint32_t, UnixSocket>> UnixSockets() {
+  UniqueFd netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!netlink) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    unix_diag_req request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.request.sdiag_family = AF_UNIX;
+  message.request.udiag_states = ~0u;
+  message.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_PEER;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (sendto(netlink.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
+    return std::nullopt;
+  std::unordered_map<std::uint32_t, UnixSocket> sockets;
+  std::vector<char> buffer(32768);
+  for (;;) {
+    ssize_t size = recv(netlink.get(), buffer.data(), buffer.size(), 0);
+    if (size < 0 && errno == EINTR) continue;
+    if (size <= 0) return std::nullopt;
+    auto length = static_cast<unsigned>(size);
+    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
+         header = NLMSG_NEXT(header, length)) {
+      if (header->nlmsg_type == NLMSG_DONE) return sockets;
+      if (header->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+      auto* entry = static_cast<unix_diag_msg*>(NLMSG_DATA(header));
+      UnixSocket& socket = sockets[entry->udiag_ino];
+      auto attributesLength = static_cast<unsigned>(header->nlmsg_len - NLMSG_LENGTH(sizeof *entry));
+      for (auto* attribute = reinterpret_cast<rtattr*>(entry + 1); RTA_OK(attribute, attributesLength);
+           attribute = RTA_NEXT(attribute, attributesLength)) {
+        if (attribute->rta_type == UNIX_DIAG_NAME) socket.named = RTA_PAYLOAD(attribute) > 0;
+        if (attribute->rta_type == UNIX_DIAG_PEER && RTA_PAYLOAD(attribute) >= sizeof(std::uint32_t))
+          socket.peer = *static_cast<std::uint32_t*>(RTA_DATA(attribute));
+      }
+    }
+  }
+}
+
+// The inodes of a process's sockets; nullopt when its descriptors cannot
+// be read.
+std::optional<std::vector<std::uint32_t>> SocketsOf(int pid) {
+  std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  Directory descriptors(opendir(folder.c_str()));
+  if (!descriptors) return std::nullopt;
+  std::vector<std::uint32_t> inodes;
+  while (dirent* descriptor = readdir(descriptors.get())) {
+    if (!IsNumber(descriptor->d_name)) continue;
+    std::string target = LinkTarget(folder + "/" + descriptor->d_name);
+    if (target.starts_with("socket:[")) inodes.push_back(static_cast<std::uint32_t>(std::strtoul(target.c_str() + 8, nullptr, 10)));
+  }
+  return inodes;
+}
+
 }  // namespace
+
+std::optional<int> OpenChannels(int pid) {
+  std::optional<std::vector<std::uint32_t>> inodes = SocketsOf(pid);
+  if (!inodes) return std::nullopt;
+  if (inodes->empty()) return 0;
+  std::optional<std::unordered_map<std::uint32_t, UnixSocket>> sockets = UnixSockets();
+  if (!sockets) return std::nullopt;
+  int channels = 0;
+  for (std::uint32_t inode : *inodes) {
+    auto own = sockets->find(inode);
+    if (own == sockets->end() || own->second.named || own->second.peer == 0) continue;
+    auto peer = sockets->find(own->second.peer);
+    // A peer this namespace does not show cannot be told from a file's: it
+    // counts as one.
+    if (peer == sockets->end() || !peer->second.named) ++channels;
+  }
+  return channels;
+}
 
 bool HasOpenFiles(const std::string& directory) {
   if (directory.empty()) return false;
-  DIR* processes = opendir("/proc");
+  Directory processes(opendir("/proc"));
   if (!processes) return false;
-  bool found = false;
-  while (dirent* process = readdir(processes)) {
+  while (dirent* process = readdir(processes.get())) {
     if (!IsNumber(process->d_name)) continue;
     std::string base = std::string("/proc/") + process->d_name;
-    if (LinkIsBelow(base + "/cwd", directory)) found = true;
-    if (DIR* descriptors = opendir((base + "/fd").c_str())) {
-      while (dirent* descriptor = readdir(descriptors))
-        if (IsNumber(descriptor->d_name) && LinkIsBelow(base + "/fd/" + descriptor->d_name, directory))
-          found = true;
-      closedir(descriptors);
-    }
-    if (found) break;
+    if (LinkIsBelow(base + "/cwd", directory) || LinkIsBelow(base + "/root", directory)) return true;
+    Directory descriptors(opendir((base + "/fd").c_str()));
+    if (!descriptors) continue;
+    while (dirent* descriptor = readdir(descriptors.get()))
+      if (IsNumber(descriptor->d_name) && LinkIsBelow(base + "/fd/" + descriptor->d_name, directory)) return true;
   }
-  closedir(processes);
-  return found;
+  return false;
 }
 
 }  // namespace LinuxNet

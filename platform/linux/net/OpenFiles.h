@@ -1,13 +1,28 @@
-// Whether any process has a file, or its working directory, below a local
-// path. GVfs does not count files held open through its FUSE view as busy,
-// so a disconnect that must not break them looks here too.
+// What keeps a share in use. GVfs refuses no unmount, so a disconnect that
+// must not cut a file open looks here first.
+//
+// Every open file of a GVfs mount, whoever opened it (a GIO program, or
+// any program through the FUSE view, where gvfsd-fuse is the client), is a
+// channel of the mount's backend process: one end of a socketpair, unnamed
+// on both sides, held by the backend while the file is open. Its other
+// sockets are not channels: the session bus connection (the bus's end is
+// named), the socket it listens on and the peer-to-peer connections
+// accepted there (named at the backend's end).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace LinuxNet {
 
-// Processes that cannot be inspected (another user's) are not counted.
+// The open channels of a process; nullopt when its descriptors or the
+// system's table of sockets cannot be read.
+std::optional<int> OpenChannels(int pid);
+
+// Whether a process has its working folder, its root, or a descriptor
+// below a local path (the FUSE view). Processes that cannot be inspected
+// (another user's, or not dumpable) are not counted: their files are seen
+// as channels of the backend; a working folder holds none.
 bool HasOpenFiles(const std::string& directory);
 
 }  // namespace LinuxNet

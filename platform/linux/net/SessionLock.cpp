@@ -1,40 +1,31 @@
 #include "SessionLock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <glib.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-#include <thread>
+#include "GvfsSession.h"
+#include "SmbAddress.h"
 
 namespace LinuxNet {
 
-SessionLock::SessionLock() {
-  const char* folder = std::getenv("XDG_RUNTIME_DIR");
-  if (!folder || *folder != '/') {
-    held_ = true;
-    return;
-  }
-  std::string path = std::string(folder) + "/condivo.lock";
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) return;
-  using namespace std::chrono;
-  auto deadline = steady_clock::now() + SessionLockWait;
-  for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-      return;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    if (steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(milliseconds(10));
+// Bus names allow only [A-Za-z0-9_-]: the server stands there as a hash of
+// the form its name is compared in.
+std::string ServerLockName(std::string_view server) {
+  std::string key = NameKey(server);
+  g_autofree gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.data(),
+                                                           static_cast<gssize>(key.size()));
+  return "org.condivo.Connections.Server_" + std::string(digest, 40);
+}
+
+SessionLock::SessionLock(std::string_view server) : name_(ServerLockName(server)) {
+  switch (OwnName(name_, SessionLockWait)) {
+    case NameRequest::Owned: state_ = State::Held; break;
+    case NameRequest::Busy: state_ = State::Busy; break;
+    case NameRequest::NoBus: state_ = State::NoSession; break;
   }
 }
 
 SessionLock::~SessionLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (state_ == State::Held) DisownName(name_);
 }
 
 }  // namespace LinuxNet

@@ -1,29 +1,37 @@
-// One request at a time per user session: looking at the session's mounts
-// and changing them is one step, so two runs cannot both find a server free
-// and both mount it for different users, nor both unmount one share.
+// One request at a time per server within a user's session: looking at the
+// session's mounts of a server and changing them is one step, so two runs
+// cannot both find a server free and both mount it for different users,
+// nor both unmount one share. Held on the session itself, as a name of its
+// bus: whatever the environment says of folders, only this user's runs
+// meet there, and a stalled server holds up only its own requests.
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <string_view>
 
 namespace LinuxNet {
 
 inline constexpr std::chrono::milliseconds SessionLockWait{10000};
 
+// The bus name that stands for a server: names SameName finds equal share it.
+std::string ServerLockName(std::string_view server);
+
 class SessionLock {
  public:
-  // Waits up to SessionLockWait for the lock file in $XDG_RUNTIME_DIR
-  // (a session without one has nothing to share it with: no lock).
-  SessionLock();
+  enum class State { Held, Busy, NoSession };
+
+  // Waits up to SessionLockWait behind another run that holds the server.
+  explicit SessionLock(std::string_view server);
   ~SessionLock();
   SessionLock(const SessionLock&) = delete;
   SessionLock& operator=(const SessionLock&) = delete;
 
-  // False when another run held it for the whole wait.
-  bool Held() const { return held_; }
+  State Get() const { return state_; }
 
  private:
-  int fd_ = -1;
-  bool held_ = false;
+  std::string name_;
+  State state_;
 };
 
 }  // namespace LinuxNet

@@ -12,6 +12,7 @@ struct ShareMount {
   std::optional<std::string> user;  // absent: mounted without a user name
   std::optional<std::string> domain;
   std::string localPath;  // gvfsd-fuse's view of it; empty without FUSE
+  std::string backend;    // the session bus name of the process that serves it
 };
 
 }  // namespace LinuxNet

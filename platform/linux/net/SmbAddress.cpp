@@ -23,15 +23,39 @@ bool IsUnreserved(unsigned char c) {
          c == '.' || c == '_' || c == '~';
 }
 
-std::string Folded(std::string_view text) {
-  // Names that are not UTF-8 (legacy bytes kept from the arguments) fold
-  // in ASCII only.
+// A character that is not ASCII but that case mapping, case folding or the
+// compatibility form turns into text with ASCII in it: GVfs folds names on
+// the way and the SMB library and servers map case, so it could reach
+// another name than the one written (U+212A KELVIN SIGN becomes "k").
+bool TurnsAscii(gunichar c) {
+  if (c < 0x80) return false;
+  auto hasAscii = [](const gchar* text) {
+    for (const gchar* p = text; p && *p; ++p)
+      if (static_cast<unsigned char>(*p) < 0x80) return true;
+    return false;
+  };
+  if (g_unichar_toupper(c) < 0x80 || g_unichar_tolower(c) < 0x80 || g_unichar_totitle(c) < 0x80) return true;
+  gchar one[8] = {};
+  g_unichar_to_utf8(c, one);
+  g_autofree gchar* folded = g_utf8_casefold(one, -1);
+  g_autofree gchar* compatible = g_utf8_normalize(one, -1, G_NORMALIZE_NFKC);
+  g_autofree gchar* both = g_utf8_normalize(folded, -1, G_NORMALIZE_NFKC);
+  return hasAscii(folded) || hasAscii(compatible) || hasAscii(both);
+}
+
+// What the server compares: each character mapped to upper case on its
+// own, as Windows and Samba do, never a folding that changes the length.
+std::u32string CompareForm(std::string_view text) {
+  std::u32string form;
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-    g_autofree gchar* lower = g_ascii_strdown(text.data(), static_cast<gssize>(text.size()));
-    return lower;
+    // Names that are not UTF-8 (legacy bytes kept from the arguments)
+    // compare in ASCII only.
+    for (unsigned char c : text) form += static_cast<char32_t>(g_ascii_toupper(static_cast<gchar>(c)));
+    return form;
   }
-  g_autofree gchar* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
-  return folded;
+  for (const gchar* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
+    form += static_cast<char32_t>(g_unichar_toupper(g_utf8_get_char(p)));
+  return form;
 }
 
 }  // namespace
@@ -67,14 +91,25 @@ bool IsPlainText(std::string_view text) {
   return true;
 }
 
+bool ReachesItself(std::string_view name) {
+  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) return false;
+  for (const gchar* p = name.data(); p < name.data() + name.size(); p = g_utf8_next_char(p))
+    if (TurnsAscii(g_utf8_get_char(p))) return false;
+  return true;
+}
+
 bool IsHostName(std::string_view server) {
-  if (!IsPlainName(server) || !IsPlainText(server)) return false;
+  if (!IsPlainName(server) || !IsPlainText(server) || !ReachesItself(server)) return false;
   for (unsigned char c : server)
     if (c < 0x80 && !g_ascii_isalnum(static_cast<gchar>(c)) && c != '-' && c != '.' && c != '_') return false;
   return true;
 }
 
-bool IsShareName(std::string_view share) { return IsPlainName(share) && IsPlainText(share); }
+bool IsShareName(std::string_view share) {
+  return IsPlainName(share) && IsPlainText(share) && ReachesItself(share);
+}
+
+bool IsDiskShareName(std::string_view share) { return !SameName(share, "IPC$"); }
 
 std::string EscapeComponent(std::string_view text) {
   static constexpr char Hex[] = "0123456789ABCDEF";
@@ -108,6 +143,16 @@ std::string PathUri(std::string_view shareUri, const std::vector<std::string>& r
   return uri;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return Folded(a) == Folded(b); }
+bool SameName(std::string_view a, std::string_view b) { return CompareForm(a) == CompareForm(b); }
+
+std::string NameKey(std::string_view name) {
+  std::u32string form = CompareForm(name);
+  std::string key;
+  for (char32_t c : form) {
+    gchar bytes[8] = {};
+    key.append(bytes, static_cast<std::size_t>(g_unichar_to_utf8(static_cast<gunichar>(c), bytes)));
+  }
+  return key;
+}
 
 }  // namespace LinuxNet

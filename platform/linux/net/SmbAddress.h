@@ -24,15 +24,26 @@ std::optional<UncPath> ParseUnc(std::u16string_view text);
 bool IsPlainName(std::string_view component);
 
 // A name a Windows host can have: letters (any script), digits, '-', '.'
-// and '_', as valid UTF-8. Everything else is refused before GVfs or the SMB
+// and '_', as valid UTF-8, reaching itself (ReachesItself). Everything else is refused before GVfs or the SMB
 // library sees it: '#' (a NetBIOS name type to them), '@', ':', '%', ';',
 // blanks, controls and the rest, and bytes that are not UTF-8, which make
 // GVfs's SMB backend crash.
 bool IsHostName(std::string_view server);
 
 // Share names may hold most characters (blanks, '$', ...); only text that is
-// not UTF-8, or a control character, is refused.
+// not UTF-8, a control character, or a name that would not reach itself
+// (ReachesItself) is refused.
 bool IsShareName(std::string_view share);
+
+// IPC$ is the server's channel for remote calls, never a disk.
+bool IsDiskShareName(std::string_view share);
+
+// A name that reaches the server as written: no character that is not ASCII
+// but turns into ASCII under case mapping, case folding or the
+// compatibility form (U+212A KELVIN SIGN, U+017F LONG S, U+0130, U+0131,
+// fullwidth forms, U+2100 "a/c"...). GVfs folds names on its way and servers
+// map case, so such a name could reach another share than the one written.
+bool ReachesItself(std::string_view name);
 
 // Valid UTF-8 without control characters.
 bool IsPlainText(std::string_view text);
@@ -46,7 +57,11 @@ std::string ShareUri(std::string_view server, std::string_view share, std::strin
 std::string ServerUri(std::string_view server);
 std::string PathUri(std::string_view shareUri, const std::vector<std::string>& rest);
 
-// Names compare as Windows compares them, ignoring case.
+// Names compare as the server compares them: each character mapped to
+// upper case on its own (no folding that changes a name's length).
 bool SameName(std::string_view a, std::string_view b);
+
+// The form SameName compares, as UTF-8: equal keys, same name.
+std::string NameKey(std::string_view name);
 
 }  // namespace LinuxNet

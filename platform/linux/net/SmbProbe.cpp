@@ -23,6 +23,7 @@ struct Library {
   decltype(&smbc_setTimeout) setTimeout;
   decltype(&smbc_getFunctionOpendir) getOpendir;
   decltype(&smbc_getFunctionClosedir) getClosedir;
+  decltype(&smbc_getWorkgroup) getWorkgroup;
 };
 
 template <typename F>
@@ -48,7 +49,8 @@ const Library* Load() {
            Find(handle, "smbc_setOptionUseCCache", library.setUseCCache) &&
            Find(handle, "smbc_setTimeout", library.setTimeout) &&
            Find(handle, "smbc_getFunctionOpendir", library.getOpendir) &&
-           Find(handle, "smbc_getFunctionClosedir", library.getClosedir);
+           Find(handle, "smbc_getFunctionClosedir", library.getClosedir) &&
+           Find(handle, "smbc_getWorkgroup", library.getWorkgroup);
   }();
   return loaded ? &library : nullptr;
 }
@@ -74,32 +76,71 @@ void Authenticate(SMBCCTX* context, const char*, const char*, char* domain, int 
   Copy(password, passwordSize, identity.anonymous ? std::string() : *credentials->password);
 }
 
+// A libsmbclient context, freed with the library's own call.
+class Context {
+ public:
+  explicit Context(const Library& library) : library_(library), context_(library.newContext()) {}
+  ~Context() {
+    if (context_) library_.freeContext(context_, 1);
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  SMBCCTX* get() const { return context_; }
+
+ private:
+  const Library& library_;
+  SMBCCTX* context_;
+};
+
+// A directory open in a context, closed with the context's own call.
+class OpenDirectory {
+ public:
+  OpenDirectory(SMBCCTX* context, SMBCFILE* directory, smbc_closedir_fn close)
+      : context_(context), directory_(directory), close_(close) {}
+  ~OpenDirectory() {
+    if (directory_) close_(context_, directory_);
+  }
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  explicit operator bool() const { return directory_ != nullptr; }
+
+ private:
+  SMBCCTX* context_;
+  SMBCFILE* directory_;
+  smbc_closedir_fn close_;
+};
+
 }  // namespace
 
 std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, const std::string& password) {
   const Library* library = Load();
   if (!library) return std::nullopt;
-  SMBCCTX* context = library->newContext();
-  if (!context) return std::nullopt;
+  Context context(*library);
+  if (!context.get()) return std::nullopt;
   Credentials credentials{&identity, &password};
-  library->setUserData(context, &credentials);
-  library->setAuth(context, Authenticate);
+  library->setUserData(context.get(), &credentials);
+  library->setAuth(context.get(), Authenticate);
   // The same road as the credentials given, and no other: no Kerberos
   // ticket, no silent fallback to a guest session.
-  library->setUseKerberos(context, 0);
-  library->setFallbackAfterKerberos(context, 0);
-  library->setUseCCache(context, 0);
-  library->setNoAutoAnonymous(context, identity.anonymous ? 0 : 1);
-  library->setTimeout(context, 5000);
-  if (!library->initContext(context)) {
-    library->freeContext(context, 1);
-    return std::nullopt;
-  }
-  SMBCFILE* directory = library->getOpendir(context)(context, uri.c_str());
-  int error = directory ? 0 : errno;
-  if (directory) library->getClosedir(context)(context, directory);
-  library->freeContext(context, 1);
-  return error;
+  library->setUseKerberos(context.get(), 0);
+  library->setFallbackAfterKerberos(context.get(), 0);
+  library->setUseCCache(context.get(), 0);
+  library->setNoAutoAnonymous(context.get(), identity.anonymous ? 0 : 1);
+  library->setTimeout(context.get(), 5000);
+  if (!library->initContext(context.get())) return std::nullopt;
+  errno = 0;
+  OpenDirectory directory(context.get(), library->getOpendir(context.get())(context.get(), uri.c_str()),
+                          library->getClosedir(context.get()));
+  return directory ? 0 : errno;
+}
+
+std::optional<std::string> SmbWorkgroup() {
+  const Library* library = Load();
+  if (!library) return std::nullopt;
+  Context context(*library);
+  if (!context.get() || !library->initContext(context.get())) return std::nullopt;
+  const char* workgroup = library->getWorkgroup(context.get());
+  return workgroup ? workgroup : "";
 }
 
 }  // namespace LinuxNet

@@ -14,4 +14,8 @@ namespace LinuxNet {
 // opens; nullopt when libsmbclient cannot be loaded.
 std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, const std::string& password);
 
+// The workgroup the SMB library is configured with: the domain GVfs offers
+// a user name that has none. nullopt when libsmbclient cannot be loaded.
+std::optional<std::string> SmbWorkgroup();
+
 }  // namespace LinuxNet

@@ -3,10 +3,10 @@
 # user names, connection rules, outcome table and shim (net/).
 add_executable(linux_platform_tests ${CMAKE_CURRENT_LIST_DIR}/Utf8Test.cpp)
 target_link_libraries(linux_platform_tests PRIVATE CondivoUtf8 GTest::gtest_main)
-gtest_discover_tests(linux_platform_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(linux_platform_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
 set(net ${CMAKE_CURRENT_LIST_DIR}/net)
 add_executable(linux_net_tests ${net}/SmbAddressTest.cpp ${net}/IdentityTest.cpp ${net}/ConnectionRulesTest.cpp
-  ${net}/NetOutcomesTest.cpp ${net}/OpenFilesTest.cpp ${net}/ShimBeforeGlibTest.cpp ${net}/ShimAfterGlibTest.cpp)
+  ${net}/ShareRequestTest.cpp ${net}/NetOutcomesTest.cpp ${net}/OpenFilesTest.cpp ${net}/ShimBeforeGlibTest.cpp ${net}/ShimAfterGlibTest.cpp)
 target_link_libraries(linux_net_tests PRIVATE CondivoLinuxNet GTest::gtest_main)
-gtest_discover_tests(linux_net_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(linux_net_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)

@@ -109,6 +109,39 @@ TEST(SameName, IgnoresCaseAsWindowsDoes) {
   EXPECT_FALSE(SameName("docs", "docs2"));
   EXPECT_FALSE(SameName("docs", "doc"));
   EXPECT_TRUE(SameName("A\x80", "a\x80"));  // not UTF-8: ASCII folding only
+  // Each character on its own, as the server maps it: no folding that
+  // turns one character into two, or a sign into a letter.
+  EXPECT_FALSE(SameName("stra\xC3\x9F" "e", "strasse"));  // ß
+  EXPECT_FALSE(SameName("doc\xE2\x84\xAA", "dock"));    // KELVIN SIGN
+  EXPECT_EQ(NameKey("Caff\xC3\xA8"), "CAFF\xC3\x88");
+}
+
+TEST(ReachesItself, NoCharacterThatTurnsIntoAsciiOnTheWay) {
+  for (std::string name : {"docs", "caff\xC3\xA8", "\xE6\x9D\xB1", "\xD0\x94\xD0\xBE\xD0\xBA", "my docs", "admin$"})
+    EXPECT_TRUE(ReachesItself(name)) << name;
+  for (std::string name : {"doc\xE2\x84\xAA",       // U+212A KELVIN SIGN: k
+                           "doc\xC5\xBF",            // U+017F LONG S: s
+                           "\xC4\xB0pc$",            // U+0130: i and a combining dot
+                           "publ\xC4\xB1" "c",       // U+0131: upper case I
+                           "doc\xEF\xBD\x93",       // U+FF53 FULLWIDTH s
+                           "\xEF\xBC\x91" "27",     // U+FF11 FULLWIDTH 1
+                           "stra\xC3\x9F" "e",       // ß: ss
+                           "a\xE2\x84\x80" "c",     // U+2100: a/c
+                           "\xEF\xAC\x80",          // U+FB00 ff ligature
+                           "\xE2\x85\xA0",          // U+2160 ROMAN NUMERAL ONE: I
+                           "x\xC2\xA0y",             // NO-BREAK SPACE: a blank
+                           "\xE2\x84\xAB"})         // U+212B ANGSTROM SIGN folds to å? no: stays non-ASCII
+    EXPECT_EQ(ReachesItself(name), std::string(name) == "\xE2\x84\xAB") << name;
+  EXPECT_FALSE(ReachesItself("do\xFF" "cs"));
+  EXPECT_FALSE(IsShareName("doc\xE2\x84\xAA"));
+  EXPECT_FALSE(IsHostName("\xEF\xBC\x91" "27.0.0.1"));
+}
+
+TEST(IsDiskShareName, IpcInAnyCaseIsNot) {
+  EXPECT_FALSE(IsDiskShareName("IPC$"));
+  EXPECT_FALSE(IsDiskShareName("ipc$"));
+  EXPECT_TRUE(IsDiskShareName("IPC"));
+  EXPECT_TRUE(IsDiskShareName("admin$"));
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+// Codes of their own: a share that is no disk, a GVfs without its SMB
+// backend; and GLib's own log lines never reach the program's output.
+#include <cstdlib>
+#include <filesystem>
+
+#include "GvfsTest.h"
+
+using namespace GvfsTest;
+
+namespace {
+
+class GvfsCodes : public GvfsSession {};
+
+TEST_F(GvfsCodes, IpcIsNoDiskAtOnce) {
+  for (const std::string host : {"\\\\127.0.0.1\\IPC$", "\\\\127.0.0.1\\ipc$"}) {
+    auto start = Clock::now();
+    Outcome outcome = Condivo({"-c", host, "alice", alice});
+    milliseconds took = Since(start);
+    std::cout << host << ": " << outcome.out << " after " << took.count() << " ms\n";
+    EXPECT_EQ(outcome.out, Line("ERROR_BAD_DEV_TYPE"));
+    EXPECT_LT(took, seconds(1));
+    EXPECT_TRUE(NoShareMounted());
+  }
+}
+
+TEST_F(GvfsCodes, AGvfsWithoutItsSmbBackendIsNoNetwork) {
+  // gvfsd learns its backends from a folder of mount types: an empty one.
+  std::string types = Services() + "/no-mount-types";
+  std::filesystem::create_directories(types);
+  setenv("GVFS_MOUNTABLE_DIR", types.c_str(), 1);
+  PrivateSession session;
+  unsetenv("GVFS_MOUNTABLE_DIR");
+  ASSERT_FALSE(session.address.empty());
+  auto start = Clock::now();
+  Outcome outcome = Condivo({"-c", Docs, "alice", alice}, session.Changes());
+  std::cout << "no SMB backend: " << outcome.out << " after " << Since(start).count() << " ms\n";
+  EXPECT_EQ(outcome.out, Line("ERROR_NO_NETWORK"));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(NoShareMounted(session.Changes()));
+}
+
+TEST_F(GvfsCodes, WithoutARuntimeFolderStandardErrorStaysEmpty) {
+  const Environment noRuntime = {{"XDG_RUNTIME_DIR", std::nullopt}};
+  auto start = Clock::now();
+  Outcome connect = Condivo({"-c", Docs, "alice", alice}, noRuntime);
+  Outcome disconnect = Condivo({"-d", Docs}, noRuntime);
+  std::cout << "no XDG_RUNTIME_DIR, -c then -d: " << Since(start).count() << " ms, standard error \""
+            << connect.err << disconnect.err << "\"\n";
+  EXPECT_EQ(connect.out, Line("Connesso a  \"" + Docs + "\""));
+  EXPECT_EQ(connect.err, "");
+  EXPECT_EQ(disconnect.out, Line("Disconnesso da  " + Docs));
+  EXPECT_EQ(disconnect.err, "");
+  // Asked for, GLib's lines go to the debug log, still not to standard error.
+  Environment debug = noRuntime;
+  debug["G_MESSAGES_DEBUG"] = "all";
+  EXPECT_EQ(Condivo({"-c", Docs, "alice", alice}, debug).err, "");
+  EXPECT_EQ(Condivo({"-d", Docs}, debug).err, "");
+}
+
+}  // namespace

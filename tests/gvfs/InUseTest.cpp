@@ -1,0 +1,202 @@
+// A disconnect without force never cuts a share in use, whoever uses it
+// and however: a file being written through GIO, a mapping whose
+// descriptor is closed, a program running from the share, a file held by a
+// process whose descriptors no one else can read. A file open on another
+// share of the same server does not count.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "GvfsTest.h"
+
+using namespace GvfsTest;
+
+namespace {
+
+const std::string DocsMount = "smb-share:server=127.0.0.1,share=docs,user=alice";
+const std::string OpenFiles = "ERROR_OPEN_FILES";
+
+std::string Connected(const std::string& host) { return Line("Connesso a  \"" + host + "\""); }
+std::string Disconnected(const std::string& host) { return Line("Disconnesso da  " + host); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool StillMounted() { return List("smb://alice@127.0.0.1/docs").status == 0; }
+
+// A -d of docs, timed, printed for the record.
+Outcome TimedDisconnect(const std::string& what, const std::string& host = Docs) {
+  auto start = Clock::now();
+  Outcome outcome = Condivo({"-d", host});
+  std::cout << what << ": " << outcome.out << " after " << Since(start).count() << " ms\n";
+  return outcome;
+}
+
+class GvfsInUse : public GvfsSession {
+ protected:
+  void SetUp() override {
+    GvfsSession::SetUp();
+    ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
+  }
+};
+
+TEST_F(GvfsInUse, AFileStillBeingWrittenThroughGioKeepsTheShareAndTheWriterFinishes) {
+  std::string first(256 * 1024, 'a'), second(256 * 1024, 'b');
+  std::string target = Services() + "/share/docs/written.bin";
+  std::filesystem::remove(target);
+  // A writer cut off is a failed write here, not the end of the test.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
+  FILE* writer = popen("exec gio save smb://alice@127.0.0.1/docs/written.bin", "w");
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(std::fwrite(first.data(), 1, first.size(), writer), first.size());
+  std::fflush(writer);
+  // The write stream is open once the server has the file.
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(target); }));
+  Outcome busy = TimedDisconnect("-d while gio save writes");
+  EXPECT_EQ(busy.out, Line(OpenFiles));
+  EXPECT_EQ(busy.status, 0);
+  EXPECT_TRUE(StillMounted());
+  EXPECT_EQ(std::fwrite(second.data(), 1, second.size(), writer), second.size());
+  EXPECT_EQ(std::fflush(writer), 0);
+  EXPECT_EQ(pclose(writer), 0) << "the writer failed";
+  sigaction(SIGPIPE, &before, nullptr);
+  EXPECT_EQ(ReadAll(target), first + second) << "the server must hold the whole file";
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+TEST_F(GvfsInUse, AMappingWhoseDescriptorIsClosedKeepsTheShareAndStillReads) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::string contents = std::string(page, 'x') + std::string(page, 'y') + std::string(page, 'z');
+  std::ofstream(Services() + "/share/docs/mapped.bin", std::ios::binary) << contents;
+  std::string file = FusePath(DocsMount) + "/mapped.bin";
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  // The mapping lives in a child: were the share cut under it, its next
+  // touch would end it with SIGBUS.
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = OpenThroughFuse(file);
+    if (fd < 0) _exit(10);
+    void* mapped = mmap(nullptr, contents.size(), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) _exit(11);
+    const char* bytes = static_cast<const char*>(mapped);
+    char was = bytes[0];
+    (void)!write(ready[1], &was, 1);
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(12);
+    // The last page was never touched before.
+    _exit(bytes[2 * page] == 'z' && bytes[page] == 'y' ? 0 : 13);
+  }
+  close(ready[1]);
+  close(go[0]);
+  char was = 0;
+  ASSERT_EQ(read(ready[0], &was, 1), 1);
+  EXPECT_EQ(was, 'x');
+  Outcome busy = TimedDisconnect("-d with a mapping open");
+  EXPECT_EQ(busy.out, Line(OpenFiles));
+  EXPECT_TRUE(StillMounted());
+  (void)!write(go[1], "g", 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? std::string("signal ") + strsignal(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
+  close(ready[0]);
+  close(go[1]);
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+TEST_F(GvfsInUse, AProgramRunningFromTheShareKeepsIt) {
+  std::filesystem::copy_file("/bin/sleep", Services() + "/share/docs/sleeper",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(Services() + "/share/docs/sleeper", std::filesystem::perms::all);
+  std::string program = FusePath(DocsMount) + "/sleeper";
+  ASSERT_TRUE(WaitUntil([&] { return access(program.c_str(), X_OK) == 0; })) << program;
+  pid_t child = fork();
+  if (child == 0) {
+    execl(program.c_str(), "sleeper", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string exe = "/proc/" + std::to_string(child) + "/exe";
+  EXPECT_TRUE(WaitUntil([&] {
+    std::error_code error;
+    return std::filesystem::read_symlink(exe, error).string() == program;
+  })) << "the program did not start from the share";
+  Outcome busy = TimedDisconnect("-d with a program running from the share");
+  EXPECT_EQ(busy.out, Line(OpenFiles));
+  EXPECT_TRUE(StillMounted());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+TEST_F(GvfsInUse, AFileOpenOnAnotherShareOfTheServerDoesNotCount) {
+  const std::string dock = "\\\\127.0.0.1\\dock";
+  ASSERT_EQ(Condivo({"-c", dock, "alice", alice}).out, Connected(dock));
+  int held = OpenThroughFuse(FusePath(DocsMount) + "/hello.txt");
+  ASSERT_GE(held, 0);
+  char first;
+  ASSERT_EQ(read(held, &first, 1), 1);
+  Outcome other = TimedDisconnect("-d of dock, a file open on docs", dock);
+  EXPECT_EQ(other.out, Disconnected(dock));
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Line(OpenFiles));
+  close(held);
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+// carol, who is not root, in a GVfs session of her own: her file is held
+// by a program of hers that is not dumpable, whose descriptors she cannot
+// read.
+TEST_F(GvfsInUse, AFileHeldByAnUndumpableProcessOfTheSameUserKeepsTheShare) {
+  const std::string carol = Services() + "/carol";
+  ASSERT_TRUE(std::filesystem::exists(carol + "/bus.conf")) << "no session for carol in " << carol;
+  const std::string script = R"(
+    condivo=$1 encoded=$2 holder=$3
+    "$condivo" -c '\\127.0.0.1\docs' alice "$encoded"
+    file="$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=docs,user=alice/hello.txt"
+    for i in $(seq 250); do [ -r "$file" ] && break; sleep 0.02; done
+    "$holder" --undumpable "$file" >"$XDG_RUNTIME_DIR/held" &
+    holder_pid=$!
+    for i in $(seq 250); do grep -q held "$XDG_RUNTIME_DIR/held" && break; sleep 0.02; done
+    ls "/proc/$holder_pid/fd" >/dev/null 2>&1 && echo "descriptors readable" || echo "descriptors unreadable"
+    start=$(date +%s%N)
+    "$condivo" -d '\\127.0.0.1\docs'
+    echo "took $(( ($(date +%s%N) - start) / 1000000 )) ms"
+    gio list smb://alice@127.0.0.1/docs >/dev/null && echo "still mounted"
+    kill "$holder_pid"; wait "$holder_pid"
+    "$condivo" -d '\\127.0.0.1\docs'
+  )";
+  Outcome run = Spawn({"/usr/sbin/runuser", "-u", "carol", "--", "/usr/bin/env", "-i",
+                       "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + carol + "/home", "XDG_RUNTIME_DIR=" + carol + "/xdg",
+                       "LANG=C.UTF-8", "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1", "KRB5_CONFIG=" + Services() + "/krb5.conf",
+                       "/usr/bin/dbus-run-session", "--config-file=" + carol + "/bus.conf", "--", "/bin/bash", "-c",
+                       script, "bash", Program(), alice, HOLD_OPEN});
+  // Her session's FUSE view may outlive her bus.
+  Spawn({"/bin/sh", "-c", "mountpoint -q \"$0\" && { fusermount3 -u \"$0\" || umount -l \"$0\"; }; true",
+         carol + "/xdg/gvfs"});
+  std::cout << run.out;
+  std::istringstream lines(run.out);
+  std::vector<std::string> printed;
+  for (std::string line; std::getline(lines, line);) printed.push_back(line);
+  ASSERT_EQ(printed.size(), 6u) << run.out << run.err;
+  EXPECT_EQ(printed[0] + "\n", Connected(Docs));
+  EXPECT_EQ(printed[1], "descriptors unreadable");
+  EXPECT_EQ(printed[2] + "\n", Line(OpenFiles));
+  EXPECT_EQ(printed[4], "still mounted");
+  EXPECT_EQ(printed[5] + "\n", Disconnected(Docs));
+}
+
+}  // namespace
