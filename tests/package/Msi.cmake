@@ -7,12 +7,32 @@ set(msi_script ${CMAKE_SOURCE_DIR}/packaging/build-msi.sh)
 set(msi_newer_version ${PROJECT_VERSION}.1)
 set(msi_site_publisher "Site IT desk")
 add_test(NAME MsiPackage.Build
-         COMMAND sh -c "rm -rf \"$0\" && \"$1\" \"$2\" \"$3\" \"$0/condivo-$4-x64.msi\" \"$4\" \"$5\" &&
-                        \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" &&
-                        \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\""
+         COMMAND sh -c "rm -rf \"$0\" && \"$1\" \"$2\" \"$3\" \"$0/condivo-$4-x64.msi\" \"$4\" \"$5\" \"$8\" \"$9\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" \"$8\" \"$9\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\" \"$8\" \"$9\""
                  ${msi_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                 ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version})
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version}
+                 ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package)
+
+# The MSI made twice from this build, into two folders, seconds apart and
+# with another umask and time zone: the same bytes. What differs otherwise
+# is left in the folder: the summaries and the tables of both.
+set(msi_twice_dir ${CMAKE_CURRENT_BINARY_DIR}/msi-twice)
+add_test(NAME MsiPackage.BuildsTheSameTwice
+         COMMAND sh -c "rm -rf \"$0\" && a=\"$0/first\" b=\"$0/second-build-folder\" &&
+                        \"$1\" \"$2\" \"$3\" \"$a/condivo.msi\" \"$4\" \"$5\" \"$6\" \"$7\" && sleep 1.1 &&
+                        (umask 002 && TZ=Asia/Tokyo \"$1\" \"$2\" \"$3\" \"$b/condivo.msi\" \"$4\" \"$5\" \"$6\" \"$7\") || exit 1
+                        if cmp \"$a/condivo.msi\" \"$b/condivo.msi\"; then
+                          echo \"the same MSI twice: $(sha256sum <\"$a/condivo.msi\" | cut -c1-64)\"; exit 0
+                        fi
+                        for side in \"$a\" \"$b\"; do
+                          msiinfo suminfo \"$side/condivo.msi\" >\"$side/suminfo\"
+                          msidump -t -s -d \"$side/dump\" \"$side/condivo.msi\" >/dev/null
+                        done
+                        diff \"$a/suminfo\" \"$b/suminfo\"; diff -r \"$a/dump\" \"$b/dump\"; exit 1"
+                 ${msi_twice_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
