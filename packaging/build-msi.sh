@@ -18,7 +18,11 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 msi=$stage/condivo.msi
 
-"$cmake" --install "$build" --prefix "$stage/files" >"$stage/install.log" || { cat "$stage/install.log" >&2; exit 1; }
+# Stripped as CPack strips the .zip's, so the program is the .zip's, byte
+# for byte: strip dates it from SOURCE_DATE_EPOCH, where the linker put the
+# time it linked.
+SOURCE_DATE_EPOCH=$epoch "$cmake" --install "$build" --strip --prefix "$stage/files" >"$stage/install.log" ||
+  { cat "$stage/install.log" >&2; exit 1; }
 # The cabinet keeps each file's time.
 find "$stage/files" -exec touch -h -d "@$epoch" {} +
 

@@ -1,7 +1,8 @@
 # The MSI as a site's IT desk deploys it: made from this build by
 # packaging/build-msi.sh, as the msi target makes it, and twice more (the
 # same version from another publisher, as a site's rebuild; a newer
-# version); the test program runs Wine's msiexec on them in the test prefix.
+# version); the test program runs Wine's msiexec on them in the test prefix
+# and finds the files of the .zip installed.
 set(msi_dir ${CMAKE_CURRENT_BINARY_DIR}/msi)
 set(msi_script ${CMAKE_SOURCE_DIR}/packaging/build-msi.sh)
 set(msi_newer_version ${PROJECT_VERSION}.1)
@@ -28,7 +29,7 @@ add_test(NAME MsiPackage.BuildsTheSameTwice
                         fi
                         for side in \"$a\" \"$b\"; do
                           msiinfo suminfo \"$side/condivo.msi\" >\"$side/suminfo\"
-                          msidump -t -s -d \"$side/dump\" \"$side/condivo.msi\" >/dev/null
+                          mkdir \"$side/dump\" && msidump -t -s -d \"$side/dump\" \"$side/condivo.msi\" >/dev/null
                         done
                         diff \"$a/suminfo\" \"$b/suminfo\"; diff -r \"$a/dump\" \"$b/dump\"; exit 1"
                  ${msi_twice_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
@@ -42,8 +43,8 @@ target_compile_definitions(msi_package_tests PRIVATE
   NEWER_MSI="${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi"
   CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}"
   PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
-  CONDIVO_PROGRAM="$<TARGET_FILE:condivo>")
+  ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)
 # Each installs into the one prefix: never two at once.
 gtest_discover_tests(msi_package_tests DISCOVERY_MODE PRE_TEST
-                     PROPERTIES FIXTURES_REQUIRED msi_package RESOURCE_LOCK installer)
+                     PROPERTIES FIXTURES_REQUIRED "msi_package;zip_package" RESOURCE_LOCK installer)
