@@ -16,6 +16,22 @@ add_test(NAME MsiPackage.Build
                  ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package)
 
+# Another codec or another commit, the rest the same, is another product
+# (which then replaces the installed one, as the site's rebuild above): the
+# five packages have five product codes.
+set(msi_other_dir ${CMAKE_CURRENT_BINARY_DIR}/msi-other)
+add_test(NAME MsiPackage.AnotherCodecOrCommitIsAnotherProduct
+         COMMAND sh -c "rm -rf \"$0\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/codec/condivo.msi\" \"$4\" \"$5\" \"$6\" \"$8\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/commit/condivo.msi\" \"$4\" \"$5\" $(($6 + 1)) \"$7\" || exit 1
+                        codes=$(for msi in \"$9\"/condivo-*.msi \"$9\"/*/condivo-*.msi \"$0\"/*/condivo.msi; do
+                                  msiinfo export \"$msi\" Property | grep '^ProductCode'; done | tr -d '\\r')
+                        echo \"$codes\"; test \"$(echo \"$codes\" | sort -u | wc -l)\" = 5"
+                 ${msi_other_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS}
+                 "key 3 multiplier 52844 addend 22718 transport 0x3C" ${msi_dir})
+set_tests_properties(MsiPackage.AnotherCodecOrCommitIsAnotherProduct PROPERTIES FIXTURES_REQUIRED msi_package)
+
 # The MSI made twice from this build, into two folders, seconds apart and
 # with another umask and time zone: the same bytes. What differs otherwise
 # is left in the folder: the summaries and the tables of both.
