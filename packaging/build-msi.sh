@@ -3,20 +3,53 @@
 # packages wixl and msitools): what `cmake --install` puts in the tree's
 # Windows layout, packed by packaging/condivo.wxs.
 #
-#   build-msi.sh CMAKE BUILD_DIR OUT.msi VERSION PUBLISHER
+#   build-msi.sh CMAKE BUILD_DIR OUT.msi VERSION PUBLISHER SOURCE_DATE_EPOCH SETTINGS
+#
+# SETTINGS: the tree's codec settings as one text. The same tree and
+# arguments give the same bytes: the codes are named after what goes in,
+# every date is SOURCE_DATE_EPOCH.
 set -euo pipefail
-cmake=$1 build=$2 out=$3 version=$4 publisher=$5
+cmake=$1 build=$2 out=$3 version=$4 publisher=$5 epoch=$6 settings=$7
 here=$(cd "$(dirname "$0")" && pwd)
+[[ $epoch =~ ^[0-9]+$ ]] || { echo "build-msi: SOURCE_DATE_EPOCH '$epoch' is not seconds since 1970" >&2; exit 1; }
+# msiinfo prints dates in local time; read back, they must be UTC.
+export TZ=UTC
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
+msi=$stage/condivo.msi
 
-"$cmake" --install "$build" --prefix "$stage/files" >"$stage/install.log" || { cat "$stage/install.log" >&2; exit 1; }
+# Stripped as CPack strips the .zip's, so the program is the .zip's, byte
+# for byte: strip dates it from SOURCE_DATE_EPOCH, where the linker put the
+# time it linked.
+SOURCE_DATE_EPOCH=$epoch "$cmake" --install "$build" --strip --prefix "$stage/files" >"$stage/install.log" ||
+  { cat "$stage/install.log" >&2; exit 1; }
+# The cabinet keeps each file's time.
+find "$stage/files" -exec touch -h -d "@$epoch" {} +
+
+# Codes named, not drawn (UUID v5, in the namespace of the upgrade code).
+# The product code: another version, publisher, codec or commit is another
+# product, which replaces the installed one (MajorUpgrade); the same ones
+# are the same product. The package code names the package's bytes: also
+# the files, and what makes the tables of them.
+upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9a-f-]*\)".*/\1/p' "$here/condivo.wxs")
+[[ -n $upgrade_code ]] || { echo "build-msi: no UpgradeCode in condivo.wxs" >&2; exit 1; }
+cat >"$stage/name-uuid.cmake" <<'EOF'
+string(UUID uuid NAMESPACE ${NAMESPACE} NAME "${NAME}" TYPE SHA1 UPPER)
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${uuid})
+EOF
+name_uuid() { "$cmake" -DNAMESPACE="$upgrade_code" -DNAME="$1" -P "$stage/name-uuid.cmake"; }
+product_code=$(name_uuid "$(printf '%s\n' 'Condivo product' "$version" "$publisher" "$settings" "$epoch")")
+package_code=$(name_uuid "$(printf '%s\n' 'Condivo package' "$product_code"
+                            cd "$stage/files" && LC_ALL=C find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum
+                            cd "$here" && sha256sum condivo.wxs build-msi.sh)")
+
 # wixl finds the files the source names in its working folder.
-(cd "$stage/files" && wixl -a x64 -D Version="$version" -D Publisher="$publisher" -o "$stage/condivo.msi" "$here/condivo.wxs")
+(cd "$stage/files" && wixl -a x64 -D ProductCode="$product_code" -D Version="$version" -D Publisher="$publisher" \
+                          -o "$msi" "$here/condivo.wxs")
 # wixl knows no <Environment>: the PATH entry goes into the tables as WiX
 # would write it. "=-*PATH": the system variable, set on install, our part
 # taken out on uninstall; "[~];" keeps what is there and appends.
-msibuild "$stage/condivo.msi" \
+msibuild "$msi" \
   -q 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)' \
   -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[~];[INSTALLDIR]', 'Program')" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
@@ -26,10 +59,41 @@ msibuild "$stage/condivo.msi" \
 # row's upper bound includes it (attributes 1 + 512: migrate features,
 # maximum inclusive). The downgrade row already starts above it. The
 # attributes are part of the row's key: the table goes out and back in.
-msiinfo export "$stage/condivo.msi" Upgrade >"$stage/Upgrade.idt"
+msiinfo export "$msi" Upgrade >"$stage/Upgrade.idt"
 sed -i 's/\t1\t\tWIX_UPGRADE_DETECTED\r$/\t513\t\tWIX_UPGRADE_DETECTED\r/' "$stage/Upgrade.idt"
 grep -q $'\t513\t\tWIX_UPGRADE_DETECTED' "$stage/Upgrade.idt" || { echo "build-msi: no upgrade row of wixl's to widen" >&2; exit 1; }
-msibuild "$stage/condivo.msi" -i "$stage/Upgrade.idt"
+msibuild "$msi" -i "$stage/Upgrade.idt"
+
+# wixl 0.101 draws the package code, which msibuild can set (with the
+# subject, author and template, kept as wixl wrote them), and dates the
+# summary information now, which neither can set: the two FILETIMEs
+# (VT_FILETIME, then 100 ns since 1601, little-endian) are rewritten in
+# place. The summary is a few hundred bytes, in one run of the file.
+summary() { msiinfo suminfo "$msi" | sed -n "s/^$1: //p"; }
+msibuild "$msi" -s "$(summary Subject)" "$(summary Author)" "$(summary Template)" "{$package_code}"
+perl -e '
+  my ($file, $to, @from) = @ARGV;
+  sub filetime { "\x40\0\0\0" . pack("Q<", ($_[0] + 11644473600) * 10000000) }
+  open(my $in, "<:raw", $file) or die "$file: $!\n";
+  my $bytes = do { local $/; <$in> };
+  close $in;
+  my ($new, $n) = (filetime($to), 0);
+  my %seen;
+  for my $time (grep { !$seen{$_}++ } @from) {
+    my $old = filetime($time);
+    $n += () = $bytes =~ /\Q$old\E/g;
+    $bytes =~ s/\Q$old\E/$new/g;
+  }
+  $n == 2 or die "build-msi: found $n summary dates to rewrite, not 2\n";
+  open(my $out, ">:raw", $file) or die "$file: $!\n";
+  print $out $bytes;
+  close $out or die "$file: $!\n";
+' "$msi" "$epoch" "$(date -d "$(summary Created)" +%s)" "$(date -d "$(summary 'Last saved')" +%s)"
+for field in Created 'Last saved'; do
+  [[ $(date -d "$(summary "$field")" +%s) == "$epoch" ]] || { echo "build-msi: '$field' is not the source date" >&2; exit 1; }
+done
+[[ $(summary 'Revision number (UUID)') == "{$package_code}" ]] || { echo "build-msi: the package code did not take" >&2; exit 1; }
+
 mkdir -p "$(dirname "$out")"
-mv "$stage/condivo.msi" "$out"
+mv "$msi" "$out"
 echo "build-msi: $out"

@@ -1,18 +1,57 @@
 # The MSI as a site's IT desk deploys it: made from this build by
 # packaging/build-msi.sh, as the msi target makes it, and twice more (the
 # same version from another publisher, as a site's rebuild; a newer
-# version); the test program runs Wine's msiexec on them in the test prefix.
+# version); the test program runs Wine's msiexec on them in the test prefix
+# and finds the files of the .zip installed.
 set(msi_dir ${CMAKE_CURRENT_BINARY_DIR}/msi)
 set(msi_script ${CMAKE_SOURCE_DIR}/packaging/build-msi.sh)
 set(msi_newer_version ${PROJECT_VERSION}.1)
 set(msi_site_publisher "Site IT desk")
 add_test(NAME MsiPackage.Build
-         COMMAND sh -c "rm -rf \"$0\" && \"$1\" \"$2\" \"$3\" \"$0/condivo-$4-x64.msi\" \"$4\" \"$5\" &&
-                        \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" &&
-                        \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\""
+         COMMAND sh -c "rm -rf \"$0\" && \"$1\" \"$2\" \"$3\" \"$0/condivo-$4-x64.msi\" \"$4\" \"$5\" \"$8\" \"$9\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" \"$8\" \"$9\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\" \"$8\" \"$9\""
                  ${msi_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                 ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version})
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version}
+                 ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package LABELS package)
+
+# Another codec or another commit, the rest the same, is another product
+# (which then replaces the installed one, as the site's rebuild above): the
+# five packages have five product codes.
+set(msi_other_dir ${CMAKE_CURRENT_BINARY_DIR}/msi-other)
+add_test(NAME MsiPackage.AnotherCodecOrCommitIsAnotherProduct
+         COMMAND sh -c "rm -rf \"$0\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/codec/condivo.msi\" \"$4\" \"$5\" \"$6\" \"$8\" &&
+                        \"$1\" \"$2\" \"$3\" \"$0/commit/condivo.msi\" \"$4\" \"$5\" $(($6 + 1)) \"$7\" || exit 1
+                        codes=$(for msi in \"$9\"/condivo-*.msi \"$9\"/*/condivo-*.msi \"$0\"/*/condivo.msi; do
+                                  msiinfo export \"$msi\" Property | grep '^ProductCode'; done | tr -d '\\r')
+                        echo \"$codes\"; test \"$(echo \"$codes\" | sort -u | wc -l)\" = 5"
+                 ${msi_other_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS}
+                 "key 3 multiplier 52844 addend 22718 transport 0x3C" ${msi_dir})
+set_tests_properties(MsiPackage.AnotherCodecOrCommitIsAnotherProduct PROPERTIES FIXTURES_REQUIRED msi_package
+                     LABELS package)
+
+# The MSI made twice from this build, into two folders, seconds apart and
+# with another umask and time zone: the same bytes. What differs otherwise
+# is left in the folder: the summaries and the tables of both.
+set(msi_twice_dir ${CMAKE_CURRENT_BINARY_DIR}/msi-twice)
+add_test(NAME MsiPackage.BuildsTheSameTwice
+         COMMAND sh -c "rm -rf \"$0\" && a=\"$0/first\" b=\"$0/second-build-folder\" &&
+                        \"$1\" \"$2\" \"$3\" \"$a/condivo.msi\" \"$4\" \"$5\" \"$6\" \"$7\" && sleep 1.1 &&
+                        (umask 002 && TZ=Asia/Tokyo \"$1\" \"$2\" \"$3\" \"$b/condivo.msi\" \"$4\" \"$5\" \"$6\" \"$7\") || exit 1
+                        if cmp \"$a/condivo.msi\" \"$b/condivo.msi\"; then
+                          echo \"the same MSI twice: $(sha256sum <\"$a/condivo.msi\" | cut -c1-64)\"; exit 0
+                        fi
+                        for side in \"$a\" \"$b\"; do
+                          msiinfo suminfo \"$side/condivo.msi\" >\"$side/suminfo\"
+                          mkdir \"$side/dump\" && msidump -t -s -d \"$side/dump\" \"$side/condivo.msi\" >/dev/null
+                        done
+                        diff \"$a/suminfo\" \"$b/suminfo\"; diff -r \"$a/dump\" \"$b/dump\"; exit 1"
+                 ${msi_twice_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
+set_tests_properties(MsiPackage.BuildsTheSameTwice PROPERTIES LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
@@ -22,7 +61,7 @@ target_compile_definitions(msi_package_tests PRIVATE
   NEWER_MSI="${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi"
   CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}"
   PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
-  CONDIVO_PROGRAM="$<TARGET_FILE:condivo>")
+  ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)
 # Each installs into the one prefix: never two at once.
 gtest_discover_tests(msi_package_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

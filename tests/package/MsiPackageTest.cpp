@@ -100,8 +100,11 @@ class MsiPackage : public testing::Test {
 
   // Installed as a site's package puts it: the files, the PATH entry, the entry in the list.
   void ExpectInstalled(const std::string& version, const std::string& publisher) {
-    EXPECT_EQ(Files(InstallFolder()), (std::set<std::string>{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"}));
-    EXPECT_EQ(ReadBytes(InstallFolder() / L"condivo.exe"), ReadBytes(WinProcess::WindowsPath(CONDIVO_PROGRAM)));
+    const std::set<std::string> files{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"};
+    EXPECT_EQ(Files(InstallFolder()), files);
+    // What the .zip of this build holds, byte for byte.
+    for (const std::string& file : files)
+      EXPECT_EQ(ReadBytes(InstallFolder() / file), ReadBytes(WinProcess::WindowsPath(ZIP_FOLDER "/" + file))) << file;
     EXPECT_TRUE(ReadBytes(InstallFolder() / L"README.txt").starts_with("Condivo " CONDIVO_VERSION " for Windows\r\n"));
     std::vector<std::wstring> path = pathBefore_;
     path.push_back(InstallFolder().wstring() + L"\\");

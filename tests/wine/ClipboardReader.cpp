@@ -33,7 +33,9 @@ std::string Formats() {
     wchar_t name[256];
     int length = GetClipboardFormatNameW(format, name, 256);
     if (length == 0) {
-      list += "#" + std::to_string(format) + "\n";
+      list += '#';
+      list += std::to_string(format);
+      list += '\n';
       continue;
     }
     list += Utf8(name, length) + " ";

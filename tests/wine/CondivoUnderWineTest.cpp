@@ -166,7 +166,9 @@ TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
       std::string line = list.out.substr(start, end - start);
       (line.starts_with('#') ? standard : registered).insert(line);
     }
-    EXPECT_EQ(standard.count("#" + std::to_string(CF_UNICODETEXT)), 1u) << list.out;
+    std::string unicodeText = "#";
+    unicodeText += std::to_string(CF_UNICODETEXT);
+    EXPECT_EQ(standard.count(unicodeText), 1u) << list.out;
     return registered;
   };
   PutOnClipboard(L"left over");
