@@ -2,10 +2,9 @@
 // libraries: each is given back exactly once, by its owner.
 #pragma once
 
-#include <unistd.h>
-
 #include <memory>
-#include <utility>
+
+#include "UniqueFd.h"
 
 namespace LinuxNet {
 
@@ -21,23 +20,6 @@ struct Freer {
 template <typename T, auto Free>
 using Owned = std::unique_ptr<T, Freer<Free>>;
 
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using Platform::UniqueFd;
 
 }  // namespace LinuxNet
