@@ -58,7 +58,11 @@ for cmdline in /proc/[0-9]*/cmdline; do
   fi
 done
 
-if [[ -s $R/created-users ]]; then
+# The accounts are the machine's: while another test server runs (another
+# run's, in its own namespace) it may need them, so they stay.
+if [[ -s $R/created-users ]] && pgrep -x smbd >/dev/null; then
+  log "another smbd runs: the accounts $(tr '\n' ' ' <"$R/created-users")stay"
+elif [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
 fi
 
