@@ -46,6 +46,9 @@ run_ctest() {
   return $code
 }
 ctest_options=(--output-on-failure --timeout 300)
+# Two at a time in the Linux builds: the suites that share a service or the
+# build tree say so (RESOURCE_LOCK), and the GVfs tests mostly wait.
+linux_ctest_options=("${ctest_options[@]}" --parallel 2)
 
 linux_build=untried
 build_linux() {
@@ -78,14 +81,14 @@ sanitize() {
 }
 sanitize_tests() {
   echo "== Linux tests, AddressSanitizer + UndefinedBehaviorSanitizer build"
-  run_ctest --test-dir build/sanitize -L '^(unit|process|gvfs|wayland)$' "${ctest_options[@]}" ||
+  run_ctest --test-dir build/sanitize -L '^(unit|process|gvfs|wayland)$' "${linux_ctest_options[@]}" ||
     fail_step "sanitizer tests"
 }
 
 linux() {
   if build_linux; then
     echo "== Linux tests (private smbd and GVfs session in a network namespace, headless sway)"
-    run_ctest --test-dir build/linux "${ctest_options[@]}" || fail_step "Linux tests"
+    run_ctest --test-dir build/linux "${linux_ctest_options[@]}" || fail_step "Linux tests"
   fi
   linux_done=1
   if ((sanitize_built)); then sanitize_tests; fi
@@ -94,7 +97,7 @@ linux() {
 suite() {
   build_linux || return
   echo "== Linux tests: $1"
-  run_ctest --test-dir build/linux -L "^$1\$" "${ctest_options[@]}" || fail_step "$1 tests"
+  run_ctest --test-dir build/linux -L "^$1\$" "${linux_ctest_options[@]}" || fail_step "$1 tests"
 }
 
 # The Windows build compiles while the Linux tests mostly wait on their

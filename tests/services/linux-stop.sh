@@ -63,12 +63,17 @@ for cmdline in /proc/[0-9]*/cmdline; do
   fi
 done
 
-# The second server address, if linux-start.sh added it.
-if [[ -e $R/added-address ]]; then
+# The second server address, if linux-start.sh added it to the machine's
+# loopback (in a namespace of its own it goes with the namespace).
+if [[ -e $R/added-address && ! -e $R/netns ]]; then
   ip addr del 127.0.0.2/8 dev lo 2>/dev/null || log "could not remove 127.0.0.2 from lo"
 fi
 
-if [[ -s $R/created-users ]]; then
+# The accounts are the machine's: while another test server runs (another
+# run's, in its own namespace) it may need them, so they stay.
+if [[ -s $R/created-users ]] && pgrep -x smbd >/dev/null; then
+  log "another smbd runs: the accounts $(tr '\n' ' ' <"$R/created-users")stay"
+elif [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
 fi
 

@@ -194,11 +194,10 @@ std::vector<int> SmbBackendsOfTheSession(const std::string& runtimeDir) {
 std::vector<std::string> RunningCommandLines() {
   std::vector<std::string> lines;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (std::filesystem::read_symlink(entry.path() / "exe", error) != Program()) continue;
-    std::ifstream in(entry.path() / "cmdline");
+  for (int pid : ProcessesWithEnvironment("CONDIVO_SERVICES=" + Services())) {
+    std::filesystem::path entry = "/proc/" + std::to_string(pid);
+    if (std::filesystem::read_symlink(entry / "exe", error) != Program()) continue;
+    std::ifstream in(entry / "cmdline");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (char& c : bytes)
       if (c == '\0') c = ' ';

@@ -81,7 +81,8 @@ void EndStalledConnections();
 // given, told from other sessions' by their environment; by default the
 // private session's.
 std::vector<int> SmbBackendsOfTheSession(const std::string& runtimeDir = "");
-// The command lines of the running copies of the program, NULs as blanks.
+// The command lines of the copies of the program running in the private
+// session (other suites may run it meanwhile), NULs as blanks.
 std::vector<std::string> RunningCommandLines();
 // Waits until `done` holds, up to `limit`; whether it did.
 bool WaitUntil(const std::function<bool()>& done, milliseconds limit = seconds(5));
