@@ -64,6 +64,5 @@ target_compile_definitions(msi_package_tests PRIVATE
   ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)
 # Each installs into the one prefix: never two at once.
-gtest_discover_tests(msi_package_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES FIXTURES_REQUIRED "${zip_fixtures};msi_package" ${wine_environment}
-                                RESOURCE_LOCK installer LABELS package)
+condivo_package_tests(msi_package_tests FIXTURES zip_package msi_package ${wine_fixture}
+                      PROPERTIES ${wine_environment} RESOURCE_LOCK installer)

@@ -13,15 +13,14 @@ target_compile_definitions(zip_package_tests PRIVATE
   PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>"
   CONDIVO_VERSION="${PROJECT_VERSION}")
 add_dependencies(zip_package_tests condivo manpage)
-# Under Wine the prefix is a fixture too: FIXTURES_REQUIRED is given once.
-set(zip_fixtures zip_package)
+# Under Wine the prefix is a fixture too.
+set(wine_fixture "")
 set(wine_environment "")
 if(CONDIVO_WINE_ENVIRONMENT)
-  set(zip_fixtures "zip_package;wine")
+  set(wine_fixture wine)
   set(wine_environment ENVIRONMENT ${CONDIVO_WINE_ENVIRONMENT})
 endif()
-gtest_discover_tests(zip_package_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES FIXTURES_REQUIRED "${zip_fixtures}" ${wine_environment} LABELS package)
+condivo_package_tests(zip_package_tests FIXTURES zip_package ${wine_fixture} PROPERTIES ${wine_environment})
 
 # Two builds of this source, in two folders and one after the other: the
 # same .zip. The builds are the program alone, with this build's toolchain.
