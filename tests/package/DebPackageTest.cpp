@@ -167,17 +167,7 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
   ASSERT_EQ(man.status, 0) << man.err;
   // Hyphenation may split a long name across lines, filling may break a
   // long line anywhere: compare without either.
-  std::string text;
-  for (std::size_t i = 0; i < man.out.size(); ++i) {
-    if (man.out.compare(i, 4, "\xE2\x80\x90\n") == 0) {  // U+2010 at a line end
-      i += 3;
-      while (i + 1 < man.out.size() && man.out[i + 1] == ' ') ++i;
-      continue;
-    }
-    bool blank = man.out[i] == ' ' || man.out[i] == '\n';
-    if (blank && !text.empty() && text.back() == ' ') continue;
-    text += blank ? ' ' : man.out[i];
-  }
+  std::string text = TestText::RenderedManualText(man.out);
   int named = 0;
   for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
     std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));

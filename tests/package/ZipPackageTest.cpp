@@ -67,15 +67,7 @@ TEST(ZipPackage, TheManualIsTheWindowsOne) {
 
 TEST(ZipPackage, TheManualExplainsEveryErrorNameTheProgramPrints) {
   // Hyphenation may split a long name across lines; compare without it.
-  std::string manual = ReadBytes(Root + "/condivo.txt"), text;
-  for (std::size_t i = 0; i < manual.size(); ++i) {
-    if (manual.compare(i, 5, "\xE2\x80\x90\r\n") == 0) {  // U+2010 at a line end
-      i += 4;
-      while (i + 1 < manual.size() && manual[i + 1] == ' ') ++i;
-      continue;
-    }
-    text += manual[i];
-  }
+  std::string text = TestText::RenderedManualText(ReadBytes(Root + "/condivo.txt"));
   int named = 0;
   for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
     std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));

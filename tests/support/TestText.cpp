@@ -61,4 +61,22 @@ std::optional<std::string> EncodedPasswordOf(std::string_view out) {
   return lines[0].substr(Label.size());
 }
 
+std::string RenderedManualText(std::string_view rendered) {
+  std::string text;
+  for (std::size_t i = 0; i < rendered.size(); ++i) {
+    for (std::string_view hyphen : {"\xE2\x80\x90\n", "\xE2\x80\x90\r\n"})
+      if (rendered.substr(i).starts_with(hyphen)) {
+        i += hyphen.size();
+        while (i < rendered.size() && rendered[i] == ' ') ++i;
+        break;
+      }
+    if (i >= rendered.size()) break;
+    char c = rendered[i];
+    bool blank = c == ' ' || c == '\n' || c == '\r';
+    if (blank && !text.empty() && text.back() == ' ') continue;
+    text += blank ? ' ' : c;
+  }
+  return text;
+}
+
 }  // namespace TestText

@@ -19,6 +19,12 @@ std::string Narrow(std::u16string_view text);
 std::string CrLfLines(const std::vector<std::string>& lines);
 std::vector<std::string> SplitCrLfLines(std::string_view bytes);
 
+// A manual page as man or mandoc rendered it, as one line: a word
+// hyphenated at a line end (U+2010) joined again, every run of blanks and
+// line ends (LF or CR LF) one blank. Filling and hyphenation may break a
+// long line or name anywhere; compared this way, neither matters.
+std::string RenderedManualText(std::string_view rendered);
+
 // The encoded password when out is exactly the encode command's two lines.
 std::optional<std::string> EncodedPasswordOf(std::string_view out);
 
