@@ -77,12 +77,27 @@ sanitize() {
   # With a Linux step still to come its tests come after the Linux tests,
   # beside the Windows build.
   ((!linux_done)) && [[ " ${steps[*]} " == *" linux "* ]] && return
-  sanitize_tests
+  sanitize_tests || fail_step "sanitizer tests"
 }
 sanitize_tests() {
   echo "== Linux tests, AddressSanitizer + UndefinedBehaviorSanitizer build"
-  run_ctest --test-dir build/sanitize -L '^(unit|process|gvfs|wayland)$' "${linux_ctest_options[@]}" ||
-    fail_step "sanitizer tests"
+  run_ctest --test-dir build/sanitize -L '^(unit|process|gvfs|wayland)$' "${linux_ctest_options[@]}"
+}
+# With the Windows tests to come, the sanitizer build's tests run beside
+# them (their services are their own, and they mostly wait on them); their
+# output goes to a log, printed when they are done.
+sanitize_pid=
+start_sanitize_tests() {
+  sanitize_log=$(mktemp)
+  sanitize_tests >"$sanitize_log" 2>&1 &
+  sanitize_pid=$!
+}
+finish_sanitize_tests() {
+  [[ -n $sanitize_pid ]] || return 0
+  wait "$sanitize_pid" || fail_step "sanitizer tests"
+  cat "$sanitize_log"
+  rm -f "$sanitize_log"
+  sanitize_pid=
 }
 
 linux() {
@@ -91,7 +106,12 @@ linux() {
     run_ctest --test-dir build/linux "${linux_ctest_options[@]}" || fail_step "Linux tests"
   fi
   linux_done=1
-  if ((sanitize_built)); then sanitize_tests; fi
+  ((sanitize_built)) || return 0
+  if [[ " ${steps[*]} " == *" windows "* ]]; then
+    start_sanitize_tests
+  else
+    sanitize_tests || fail_step "sanitizer tests"
+  fi
 }
 
 suite() {
@@ -139,12 +159,13 @@ for step in "${steps[@]}"; do
       # The Windows build, if asked for, compiles beside these tests.
       [[ " ${steps[*]} " == *" windows "* && -z $windows_build ]] && build_linux && start_windows_build
       linux ;;
-    windows) windows ;;
+    windows) windows; finish_sanitize_tests ;;
     fuzz) fuzz ;;
     *) suite "$step" ;;
   esac
 done
 
+finish_sanitize_tests
 echo "== All suites"
 read -r failed total < <(awk '{f += $1; t += $2} END {print f + 0, t + 0}' "$counts")
 rm -f "$counts"
