@@ -16,16 +16,14 @@ std::u16string ConnectCommand(const std::u16string& host, const std::u16string& 
   // An absent or empty argument is an empty password, not a decoding of "".
   std::u16string password = encodedPassword.empty() ? std::u16string() : DecodePassword(encodedPassword);
   if (FunzioniBase::ConnectionExists(host)) return u"Connessione \"" + host + u"\" gia' esistente.";
-  FunzioniBase::ResultCode result =
-      FunzioniBase::ConnectShare(nullptr, u"", host, user, password, /*silent=*/true);
+  FunzioniBase::ResultCode result = FunzioniBase::ConnectShare(nullptr, u"", host, user, password, /*silent=*/true);
   if (result == 0) return u"Connesso a  \"" + host + u"\"";
   if (result == SessionCredentialConflict) return u"Connessione \"" + host + u"\" gia' presente.";
   return FunzioniBase::NetErrorText(result);
 }
 
 std::u16string DisconnectCommand(const std::u16string& host) {
-  FunzioniBase::ResultCode result =
-      FunzioniBase::DisconnectShare(host, /*force=*/false, /*updateProfile=*/true);
+  FunzioniBase::ResultCode result = FunzioniBase::DisconnectShare(host, /*force=*/false, /*updateProfile=*/true);
   if (result == 0) return u"Disconnesso da  " + host;
   if (result == NotConnected) return u"Non c'era connessione presente per " + host;
   return FunzioniBase::NetErrorText(result);

@@ -4,9 +4,7 @@
 namespace Condivo {
 
 int Run(const std::vector<std::u16string>& arguments) {
-  auto argument = [&](std::size_t k) {
-    return k <= arguments.size() ? arguments[k - 1] : std::u16string();
-  };
+  auto argument = [&](std::size_t k) { return k <= arguments.size() ? arguments[k - 1] : std::u16string(); };
   // Each step acts only while nothing has run yet: at most one per run.
   bool pending = true;
   if (arguments.size() <= 1) {
@@ -17,8 +15,7 @@ int Run(const std::vector<std::u16string>& arguments) {
     EncodeCommand(argument(2));
     pending = false;
   }
-  if (pending && argument(1) == u"-c")
-    Platform::WriteOutputLine(ConnectCommand(argument(2), argument(3), argument(4)));
+  if (pending && argument(1) == u"-c") Platform::WriteOutputLine(ConnectCommand(argument(2), argument(3), argument(4)));
   if (pending && argument(1) == u"-d") Platform::WriteOutputLine(DisconnectCommand(argument(2)));
   return 0;
 }

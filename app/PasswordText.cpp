@@ -51,10 +51,8 @@ std::u16string HexDecodeXor(const Bytes& key, const Bytes& text) {
   return result;
 }
 
-std::u16string EncodePasswordWithPrefix(char16_t first, char16_t second,
-                                        const std::u16string& clearPassword) {
-  std::u16string cipher = DUtils::EncryptText(std::u16string{first, second} + clearPassword,
-                                              Keys::CipherKey);
+std::u16string EncodePasswordWithPrefix(char16_t first, char16_t second, const std::u16string& clearPassword) {
+  std::u16string cipher = DUtils::EncryptText(std::u16string{first, second} + clearPassword, Keys::CipherKey);
   Bytes bytes(cipher.begin(), cipher.end());  // every cipher unit is 0-255
   return HexEncodeXor(TransportKey(), bytes);
 }
@@ -73,8 +71,7 @@ std::u16string DecodePassword(const std::u16string& encodedPassword) {
   Bytes bytes;
   bytes.reserve(encodedPassword.size());
   for (char16_t unit : encodedPassword) bytes.push_back(unit < 0x80 ? static_cast<std::uint8_t>(unit) : 0xFF);
-  std::u16string decrypted = DUtils::DecryptText(HexDecodeXor(TransportKey(), bytes),
-                                                 Keys::CipherKey);
+  std::u16string decrypted = DUtils::DecryptText(HexDecodeXor(TransportKey(), bytes), Keys::CipherKey);
   if (decrypted.size() <= 2) return {};
   return decrypted.substr(2, MaxPasswordLength);
 }

@@ -24,8 +24,7 @@ std::u16string HexDecodeXor(const Bytes& key, const Bytes& text);
 // Draws the prefix from random, then enciphers and writes the text.
 std::u16string EncodePassword(const std::u16string& clearPassword, RandomSource& random);
 // The same with a given prefix.
-std::u16string EncodePasswordWithPrefix(char16_t first, char16_t second,
-                                        const std::u16string& clearPassword);
+std::u16string EncodePasswordWithPrefix(char16_t first, char16_t second, const std::u16string& clearPassword);
 // At most 255 characters; never fails, whatever the text.
 std::u16string DecodePassword(const std::u16string& encodedPassword);
 

@@ -41,8 +41,10 @@ struct WeightedSum {
   constexpr void Add(char16_t code) {
     if (overflow) return;
     std::uint64_t next = sum + std::uint64_t{++position} * code;
-    if (next > 0xFFFF) overflow = true;
-    else sum = static_cast<std::uint32_t>(next);
+    if (next > 0xFFFF)
+      overflow = true;
+    else
+      sum = static_cast<std::uint32_t>(next);
   }
 };
 

@@ -13,7 +13,8 @@ struct NamedCode {
 
 // The number comes from the Win32 headers (winerror.h, or our shim on
 // Linux) and the text from the same name, so the two cannot drift apart.
-#define CONDIVO_NAMED(code) NamedCode{static_cast<ResultCode>(code), u"" #code}
+#define CONDIVO_NAMED(code) \
+  NamedCode { static_cast<ResultCode>(code), u"" #code }
 
 constexpr std::array Names{
     NamedCode{static_cast<ResultCode>(NO_ERROR), u""},

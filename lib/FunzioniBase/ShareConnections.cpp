@@ -31,8 +31,7 @@ ResultCode ConnectShare(WindowHandle owner, const std::u16string& localName, con
   // An empty password means no password; a null one would ask for the
   // user's default credentials.
   DWORD flags = silent ? 0 : CONNECT_INTERACTIVE;
-  return static_cast<ResultCode>(
-      WNetAddConnection3W(owner, &resource, WideText(password), WideText(userName), flags));
+  return static_cast<ResultCode>(WNetAddConnection3W(owner, &resource, WideText(password), WideText(userName), flags));
 }
 
 ResultCode DisconnectShare(const std::u16string& name, bool force, bool updateProfile) {

@@ -48,9 +48,8 @@ std::string FindOnPath(const std::string& name) {
     if (end == std::string::npos) end = folders.size();
     std::string folder = folders.substr(start, end - start);
     std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    struct stat info{};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0)
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
       return candidate;
     start = end + 1;
   }
@@ -65,10 +64,8 @@ Helper ChooseHelper() {
     return {path, {"wl-copy"}};
   }
   if (IsSet("DISPLAY")) {
-    if (std::string path = FindOnPath("xclip"); !path.empty())
-      return {path, {"xclip", "-selection", "clipboard"}};
-    if (std::string path = FindOnPath("xsel"); !path.empty())
-      return {path, {"xsel", "--clipboard", "--input"}};
+    if (std::string path = FindOnPath("xclip"); !path.empty()) return {path, {"xclip", "-selection", "clipboard"}};
+    if (std::string path = FindOnPath("xsel"); !path.empty()) return {path, {"xsel", "--clipboard", "--input"}};
     Unavailable("DISPLAY is set but neither xclip nor xsel was found on PATH");
   }
   Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
@@ -152,8 +149,7 @@ void SetClipboardText(const std::u16string& text) {
   int spawnError = Spawn(helper, reading.get(), pid);
   reading.reset();
   if (spawnError != 0)
-    throw std::system_error(spawnError, std::generic_category(),
-                            "Clipboard unavailable: cannot start " + helper.path);
+    throw std::system_error(spawnError, std::generic_category(), "Clipboard unavailable: cannot start " + helper.path);
   WriteAll(writing.get(), Utf16ToUtf8(text));  // a failure shows in the exit status
   writing.reset();
 
@@ -165,10 +161,8 @@ void SetClipboardText(const std::u16string& text) {
     }
     Unavailable(name + " did not finish within " + std::to_string(HelperWait.count()) + " s and was ended");
   }
-  if (WIFSIGNALED(status))
-    Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
-  if (WEXITSTATUS(status) != 0)
-    Unavailable(name + " failed with exit status " + std::to_string(WEXITSTATUS(status)));
+  if (WIFSIGNALED(status)) Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
+  if (WEXITSTATUS(status) != 0) Unavailable(name + " failed with exit status " + std::to_string(WEXITSTATUS(status)));
 }
 
 }  // namespace Platform

@@ -21,9 +21,7 @@ struct Layer {
   decltype(&GetFileAttributesW) attributes;
 };
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error("Network layer unavailable: " + what);
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("Network layer unavailable: " + what); }
 
 std::string ProgramFolder() {
   std::string path(4096, '\0');
@@ -39,8 +37,8 @@ std::string ProgramFolder() {
 void* OpenLayer() {
   std::string folder = ProgramFolder();
   std::string tried;
-  for (std::string candidate : {folder + CONDIVO_NET_MODULE,
-                                folder + CONDIVO_NET_MODULE_FROM_PROGRAM "/" CONDIVO_NET_MODULE}) {
+  for (std::string candidate :
+       {folder + CONDIVO_NET_MODULE, folder + CONDIVO_NET_MODULE_FROM_PROGRAM "/" CONDIVO_NET_MODULE}) {
     if (access(candidate.c_str(), F_OK) != 0) {
       tried += (tried.empty() ? "" : ", ") + candidate;
       continue;
@@ -83,8 +81,7 @@ DWORD Checked(DWORD result) {
 
 }  // namespace
 
-DWORD WINAPI WNetAddConnection3W(HWND owner, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName,
-                                 DWORD flags) {
+DWORD WINAPI WNetAddConnection3W(HWND owner, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD flags) {
   return Checked(TheLayer().add(owner, resource, password, userName, flags));
 }
 

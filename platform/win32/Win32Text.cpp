@@ -15,7 +15,6 @@ std::string Narrow(UINT codePage, std::wstring_view text) {
   return out;
 }
 
-
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view bytes) {
@@ -35,14 +34,13 @@ std::string WideToAnsi(std::wstring_view text) { return Narrow(CP_ACP, text); }
 
 std::string SystemErrorText(DWORD code) {
   LPWSTR buffer = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
   std::wstring text(buffer != nullptr ? buffer : L"", length);
   LocalFree(buffer);
   // The system ends its texts with a line break; ours are one line.
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);
   return WideToUtf8(text);
 }

@@ -29,8 +29,7 @@ Received Take(LPCWSTR text) {
 
 using RecordingWin32Net::Take;
 
-DWORD WINAPI WNetAddConnection3W(HWND owner, LPNETRESOURCEW resource, LPCWSTR password,
-                                 LPCWSTR userName, DWORD flags) {
+DWORD WINAPI WNetAddConnection3W(HWND owner, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD flags) {
   auto& call = RecordingWin32Net::lastAdd;
   ++call.count;
   call.owner = owner;

@@ -13,15 +13,12 @@ namespace FuzzInput {
 // Pairs of bytes as UTF-16 code units, little-endian: any unit can occur.
 inline std::u16string Units(const std::uint8_t* data, std::size_t size) {
   std::u16string units(size / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+  for (std::size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
   return units;
 }
 
 // Each byte as one unit, as ASCII arguments arrive.
-inline std::u16string Bytes(const std::uint8_t* data, std::size_t size) {
-  return std::u16string(data, data + size);
-}
+inline std::u16string Bytes(const std::uint8_t* data, std::size_t size) { return std::u16string(data, data + size); }
 
 inline void Require(bool property, const char* what) {
   if (property) return;

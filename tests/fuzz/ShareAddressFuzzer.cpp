@@ -31,8 +31,8 @@ std::string Unescape(std::string_view escaped) {
   std::string bytes;
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     char c = escaped[i];
-    bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
+    bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~';
     if (unreserved) {
       bytes += c;
       continue;

@@ -44,8 +44,8 @@ TEST_F(GvfsCodes, WithoutARuntimeFolderStandardErrorStaysEmpty) {
   auto start = Clock::now();
   Outcome connect = Condivo({"-c", Docs, "alice", alice}, noRuntime);
   Outcome disconnect = Condivo({"-d", Docs}, noRuntime);
-  std::cout << "no XDG_RUNTIME_DIR, -c then -d: " << Since(start).count() << " ms, standard error \""
-            << connect.err << disconnect.err << "\"\n";
+  std::cout << "no XDG_RUNTIME_DIR, -c then -d: " << Since(start).count() << " ms, standard error \"" << connect.err
+            << disconnect.err << "\"\n";
   EXPECT_EQ(connect.out, Line("Connesso a  \"" + Docs + "\""));
   EXPECT_EQ(connect.err, "");
   EXPECT_EQ(disconnect.out, Line("Disconnesso da  " + Docs));

@@ -69,18 +69,18 @@ TEST_F(GvfsConnect, FailuresPrintTheirLineWithStatusZeroAndMountNothing) {
     std::vector<std::string> arguments;
     std::string line;
   };
-  for (const Case& c : std::vector<Case>{
-           {{"-c", "\\\\127.0.0.1\\docs", "alice", Encode("wrong")}, "ERROR_LOGON_FAILURE"},
-           {{"-c", "\\\\127.0.0.1\\docs", "mallory", alice}, "ERROR_LOGON_FAILURE"},
-           {{"-c", "\\\\127.0.0.1\\docs", "alice", otherSettings}, "ERROR_LOGON_FAILURE"},
-           {{"-c", "\\\\127.0.0.1\\docs", "alice"}, "ERROR_LOGON_FAILURE"},
-           {{"-c", "\\\\127.0.0.1\\docs"}, "ERROR_LOGON_FAILURE"},  // anonymous, no guest here
-           {{"-c", "\\\\127.0.0.1\\nosuch", "alice", alice}, "ERROR_BAD_NET_NAME"},
-           {{"-c", "\\\\127.0.0.1", "alice", alice}, "ERROR_BAD_NET_NAME"},
-           {{"-c", "\\\\127.0.0.9\\docs", "alice", alice}, Unspecified53},
-           {{"-c", "\\\\nosuchhost\\docs", "alice", alice}, Unspecified53},
-           {{"-c", "", "alice", alice}, "Non e' stato indicato il nome host"},
-           {{"-c", "server\\docs", "alice", alice}, "ERROR_BAD_NET_NAME"}}) {
+  for (const Case& c :
+       std::vector<Case>{{{"-c", "\\\\127.0.0.1\\docs", "alice", Encode("wrong")}, "ERROR_LOGON_FAILURE"},
+                         {{"-c", "\\\\127.0.0.1\\docs", "mallory", alice}, "ERROR_LOGON_FAILURE"},
+                         {{"-c", "\\\\127.0.0.1\\docs", "alice", otherSettings}, "ERROR_LOGON_FAILURE"},
+                         {{"-c", "\\\\127.0.0.1\\docs", "alice"}, "ERROR_LOGON_FAILURE"},
+                         {{"-c", "\\\\127.0.0.1\\docs"}, "ERROR_LOGON_FAILURE"},  // anonymous, no guest here
+                         {{"-c", "\\\\127.0.0.1\\nosuch", "alice", alice}, "ERROR_BAD_NET_NAME"},
+                         {{"-c", "\\\\127.0.0.1", "alice", alice}, "ERROR_BAD_NET_NAME"},
+                         {{"-c", "\\\\127.0.0.9\\docs", "alice", alice}, Unspecified53},
+                         {{"-c", "\\\\nosuchhost\\docs", "alice", alice}, Unspecified53},
+                         {{"-c", "", "alice", alice}, "Non e' stato indicato il nome host"},
+                         {{"-c", "server\\docs", "alice", alice}, "ERROR_BAD_NET_NAME"}}) {
     Outcome outcome = Condivo(c.arguments);
     EXPECT_EQ(outcome.out, Line(c.line)) << c.arguments[1];
     EXPECT_EQ(outcome.status, 0);
@@ -104,8 +104,7 @@ TEST_F(GvfsConnect, NoSessionBusOrNoGvfsIsNoNetwork) {
 }
 
 TEST_F(GvfsConnect, BusyShareStaysMountedUntilItsFilesAreClosed) {
-  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).out,
-            Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).out, Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
   std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
   int held = OpenThroughFuse(file);
   ASSERT_GE(held, 0) << file;
@@ -127,8 +126,7 @@ TEST_F(GvfsConnect, OneUserPerServerAsOnWindows) {
   // The same share below a folder that is not there: the service is asked.
   EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs\\missing", "bob", bob}).out,
             Line("Connessione \"\\\\127.0.0.1\\docs\\missing\" gia' presente."));
-  EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\public"}).out,
-            Line("Connessione \"\\\\127.0.0.1\\public\" gia' presente."));
+  EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\public"}).out, Line("Connessione \"\\\\127.0.0.1\\public\" gia' presente."));
   EXPECT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs\\missing", "ALICE", alice}).out,
             Line("Connesso a  \"\\\\127.0.0.1\\docs\\missing\""));
   EXPECT_EQ(Mounts().find("user=bob"), std::string::npos);

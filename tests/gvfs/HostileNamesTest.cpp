@@ -16,21 +16,20 @@ TEST_F(GvfsHostileNames, HostileHostsReachOnlyWhatIsWritten) {
     std::string host;
     std::string line;
   };
-  for (const Case& c : std::vector<Case>{
-           {"\\\\alice@127.0.0.1\\docs", Unspecified53},
-           {"\\\\bob@127.0.0.1\\docs", Unspecified53},
-           {"\\\\127.0.0.1:4445\\docs", Unspecified53},
-           {"\\\\127.0.0.1:445\\docs", Unspecified53},
-           {"\\\\127.0.0.1%2Fdocs\\docs", Unspecified53},
-           {"\\\\127.0.0.1\\docs?x", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\docs#y", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\do%63s", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\docs%2Fsub", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\docs/sub", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\docs;x", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\ docs", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\..", "ERROR_BAD_NET_NAME"},
-           {"\\\\..\\docs", Unspecified53}}) {
+  for (const Case& c : std::vector<Case>{{"\\\\alice@127.0.0.1\\docs", Unspecified53},
+                                         {"\\\\bob@127.0.0.1\\docs", Unspecified53},
+                                         {"\\\\127.0.0.1:4445\\docs", Unspecified53},
+                                         {"\\\\127.0.0.1:445\\docs", Unspecified53},
+                                         {"\\\\127.0.0.1%2Fdocs\\docs", Unspecified53},
+                                         {"\\\\127.0.0.1\\docs?x", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\docs#y", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\do%63s", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\docs%2Fsub", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\docs/sub", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\docs;x", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\ docs", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\..", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\..\\docs", Unspecified53}}) {
     Outcome outcome = Condivo({"-c", c.host, "alice", alice});
     EXPECT_EQ(outcome.out, Line(c.line)) << c.host;
     EXPECT_EQ(outcome.status, 0);
@@ -60,16 +59,23 @@ TEST_F(GvfsHostileNames, NamesGvfsOrTheSmbLibraryWouldReadSpeciallyAreRefusedBef
     std::vector<std::string> arguments;
     std::string line;
   };
-  for (const Case& c : std::vector<Case>{
-           {{"-c", "\\\\127.0.0.1#20\\docs", "alice", alice}, Unspecified53},
-           {{"-c", "\\\\127.0.0.1#00\\docs", "alice", alice}, Unspecified53},
-           {{"-c", "\\\\127.0.0.1;x\\docs", "alice", alice}, Unspecified53},
-           {{"-c", "\\\\127.0.0.1 \\docs", "alice", alice}, Unspecified53},
-           {{"-c", "\\\\127.0.0.1\xff\\docs", "alice", alice}, Unspecified53},
-           {{"-c", "\\\\127.0.0.1\\do\xff" "cs", "alice", alice}, "ERROR_BAD_NET_NAME"},
-           {{"-c", Docs, "ali\xff" "ce", alice}, "ERROR_LOGON_FAILURE"},
-           {{"-c", Docs, "WORK\xff\\alice", alice}, "ERROR_LOGON_FAILURE"},
-           {{"-c", Docs, "alice@WORK\xff", alice}, "ERROR_LOGON_FAILURE"}}) {
+  for (const Case& c : std::vector<Case>{{{"-c", "\\\\127.0.0.1#20\\docs", "alice", alice}, Unspecified53},
+                                         {{"-c", "\\\\127.0.0.1#00\\docs", "alice", alice}, Unspecified53},
+                                         {{"-c", "\\\\127.0.0.1;x\\docs", "alice", alice}, Unspecified53},
+                                         {{"-c", "\\\\127.0.0.1 \\docs", "alice", alice}, Unspecified53},
+                                         {{"-c", "\\\\127.0.0.1\xff\\docs", "alice", alice}, Unspecified53},
+                                         {{"-c",
+                                           "\\\\127.0.0.1\\do\xff"
+                                           "cs",
+                                           "alice", alice},
+                                          "ERROR_BAD_NET_NAME"},
+                                         {{"-c", Docs,
+                                           "ali\xff"
+                                           "ce",
+                                           alice},
+                                          "ERROR_LOGON_FAILURE"},
+                                         {{"-c", Docs, "WORK\xff\\alice", alice}, "ERROR_LOGON_FAILURE"},
+                                         {{"-c", Docs, "alice@WORK\xff", alice}, "ERROR_LOGON_FAILURE"}}) {
     auto [asked, askedTook] = timed({"-c", "\\\\127.0.0.1\\nosuch", "alice", alice});
     ASSERT_EQ(asked.out, Line("ERROR_BAD_NET_NAME"));
     auto [outcome, took] = timed(c.arguments);

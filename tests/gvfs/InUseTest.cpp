@@ -55,7 +55,8 @@ TEST_F(GvfsInUse, AFileStillBeingWrittenThroughGioKeepsTheShareAndTheWriterFinis
   std::string target = Services() + "/share/docs/written.bin";
   std::filesystem::remove(target);
   // A writer cut off is a failed write here, not the end of the test.
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {
+  }, before{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &before);
   FILE* writer = popen("exec gio save smb://alice@127.0.0.1/docs/written.bin", "w");
@@ -113,7 +114,8 @@ TEST_F(GvfsInUse, AMappingWhoseDescriptorIsClosedKeepsTheShareAndStillReads) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << (WIFSIGNALED(status) ? std::string("signal ") + strsignal(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
+      << (WIFSIGNALED(status) ? std::string("signal ") + strsignal(WTERMSIG(status))
+                              : "exit " + std::to_string(WEXITSTATUS(status)));
   close(ready[0]);
   close(go[1]);
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
@@ -179,11 +181,28 @@ TEST_F(GvfsInUse, AFileHeldByAnUndumpableProcessOfTheSameUserKeepsTheShare) {
     kill "$holder_pid"; wait "$holder_pid"
     "$condivo" -d '\\127.0.0.1\docs'
   )";
-  Outcome run = Spawn({"/usr/sbin/runuser", "-u", "carol", "--", "/usr/bin/env", "-i",
-                       "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + carol + "/home", "XDG_RUNTIME_DIR=" + carol + "/xdg",
-                       "LANG=C.UTF-8", "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1", "KRB5_CONFIG=" + Services() + "/krb5.conf",
-                       "/usr/bin/dbus-run-session", "--config-file=" + carol + "/bus.conf", "--", "/bin/bash", "-c",
-                       script, "bash", Program(), alice, HOLD_OPEN});
+  Outcome run = Spawn({"/usr/sbin/runuser",
+                       "-u",
+                       "carol",
+                       "--",
+                       "/usr/bin/env",
+                       "-i",
+                       "PATH=/usr/local/bin:/usr/bin:/bin",
+                       "HOME=" + carol + "/home",
+                       "XDG_RUNTIME_DIR=" + carol + "/xdg",
+                       "LANG=C.UTF-8",
+                       "GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1",
+                       "KRB5_CONFIG=" + Services() + "/krb5.conf",
+                       "/usr/bin/dbus-run-session",
+                       "--config-file=" + carol + "/bus.conf",
+                       "--",
+                       "/bin/bash",
+                       "-c",
+                       script,
+                       "bash",
+                       Program(),
+                       alice,
+                       HOLD_OPEN});
   // Her session's FUSE view may outlive her bus.
   Spawn({"/bin/sh", "-c", "mountpoint -q \"$0\" && { fusermount3 -u \"$0\" || umount -l \"$0\"; }; true",
          carol + "/xdg/gvfs"});

@@ -10,24 +10,23 @@ namespace {
 
 class GvfsNames : public GvfsSession {};
 
-const std::string Kelvin = "\xE2\x84\xAA";     // U+212A KELVIN SIGN, folds to k
-const std::string LongS = "\xC5\xBF";          // U+017F LATIN SMALL LETTER LONG S, folds to s
-const std::string DottedI = "\xC4\xB0";        // U+0130, folds to i + a combining dot
-const std::string DotlessI = "\xC4\xB1";       // U+0131, upper case I
-const std::string FullwidthS = "\xEF\xBD\x93";  // U+FF53, compatibility form s
+const std::string Kelvin = "\xE2\x84\xAA";        // U+212A KELVIN SIGN, folds to k
+const std::string LongS = "\xC5\xBF";             // U+017F LATIN SMALL LETTER LONG S, folds to s
+const std::string DottedI = "\xC4\xB0";           // U+0130, folds to i + a combining dot
+const std::string DotlessI = "\xC4\xB1";          // U+0131, upper case I
+const std::string FullwidthS = "\xEF\xBD\x93";    // U+FF53, compatibility form s
 const std::string FullwidthOne = "\xEF\xBC\x91";  // U+FF11, compatibility form 1
 
 TEST_F(GvfsNames, LookAlikesOfAnotherShareOrServerAreRefusedAndMountNothing) {
   struct Case {
     std::string host, line;
   };
-  for (const Case& c : std::vector<Case>{
-           {"\\\\127.0.0.1\\doc" + Kelvin, "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\doc" + LongS, "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\doc" + FullwidthS, "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\" + DottedI + "pc$", "ERROR_BAD_NET_NAME"},
-           {"\\\\127.0.0.1\\publ" + DotlessI + "c", "ERROR_BAD_NET_NAME"},
-           {"\\\\" + FullwidthOne + "27.0.0.1\\docs", Unspecified53}}) {
+  for (const Case& c : std::vector<Case>{{"\\\\127.0.0.1\\doc" + Kelvin, "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\doc" + LongS, "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\doc" + FullwidthS, "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\" + DottedI + "pc$", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\127.0.0.1\\publ" + DotlessI + "c", "ERROR_BAD_NET_NAME"},
+                                         {"\\\\" + FullwidthOne + "27.0.0.1\\docs", Unspecified53}}) {
     auto start = Clock::now();
     Outcome outcome = Condivo({"-c", c.host, "alice", alice});
     milliseconds took = Since(start);

@@ -46,22 +46,20 @@ TEST_F(GvfsNetworkOutcomes, ServersThePacketFilterMakesUnreachableAreBadNetworkP
   // A rejection is an answer: no bound is waited out (the probe's alone is
   // 5 s). A dropped connection waits for GVfs and then for the probe, both
   // within their bounds (30 s and 5 s), with room.
-  for (const Case& c : std::vector<Case>{
-           {"127.0.0.21", "host-unreachable", Unspecified53, seconds(5)},
-           {"127.0.0.22", "net-unreachable", Unspecified53, seconds(5)},
-           {"127.0.0.23", "admin-prohibited", Unspecified53, seconds(5)},
-           {"127.0.0.24", "drop", Unspecified53, seconds(45)},
-           // Samba reads ICMP "host unknown" (EHOSTDOWN) as access denied,
-           // in GVfs and in libsmbclient alike: a second password question.
-           {"127.0.0.25", "host-unknown", "ERROR_LOGON_FAILURE", seconds(5)}}) {
+  for (const Case& c : std::vector<Case>{{"127.0.0.21", "host-unreachable", Unspecified53, seconds(5)},
+                                         {"127.0.0.22", "net-unreachable", Unspecified53, seconds(5)},
+                                         {"127.0.0.23", "admin-prohibited", Unspecified53, seconds(5)},
+                                         {"127.0.0.24", "drop", Unspecified53, seconds(45)},
+                                         // Samba reads ICMP "host unknown" (EHOSTDOWN) as access denied,
+                                         // in GVfs and in libsmbclient alike: a second password question.
+                                         {"127.0.0.25", "host-unknown", "ERROR_LOGON_FAILURE", seconds(5)}}) {
     ASSERT_NE(ProcessTest::ReadFile(Services() + "/packet-filter").find(c.address + " " + c.how + "\n"),
               std::string::npos)
         << c.address << " " << c.how;
     auto start = Clock::now();
     Outcome outcome = Condivo({"-c", "\\\\" + c.address + "\\docs", "alice", alice});
     milliseconds took = Since(start);
-    std::cout << c.how << ": " << outcome.out.substr(0, outcome.out.find('\r')) << " after " << took.count()
-              << " ms\n";
+    std::cout << c.how << ": " << outcome.out.substr(0, outcome.out.find('\r')) << " after " << took.count() << " ms\n";
     EXPECT_EQ(outcome.out, Line(c.line)) << c.how;
     EXPECT_EQ(outcome.status, 0) << c.how;
     EXPECT_EQ(outcome.err, "") << c.how;
@@ -128,8 +126,8 @@ TEST_F(GvfsNetworkOutcomes, GvfsdOrTheBusGoingAwayDuringAnUnmount) {
       result = run.get();
     }
     auto& [outcome, took] = result;
-    std::cout << c.what << " gone during an unmount: " << outcome.out.substr(0, outcome.out.find('\r'))
-              << " after " << took.count() << " ms\n";
+    std::cout << c.what << " gone during an unmount: " << outcome.out.substr(0, outcome.out.find('\r')) << " after "
+              << took.count() << " ms\n";
     EXPECT_EQ(outcome.out, Line(c.line)) << c.what;
     EXPECT_EQ(outcome.status, 0) << c.what;
     EXPECT_GE(took, c.least) << c.what;

@@ -51,10 +51,12 @@ TEST_F(GvfsSessionLock, WhatLiesInTheRuntimeFolderChangesNothing) {
            {"XDG_RUNTIME_DIR missing", [] {}, {{"XDG_RUNTIME_DIR", Services() + "/no-such-folder"}}},
            {"condivo.lock a symlink", [&] { std::filesystem::create_symlink("/no/such/target", oldLock); }, {}},
            {"condivo.lock a folder", [&] { std::filesystem::create_directory(oldLock); }, {}},
-           {"condivo.lock read-only", [&] {
+           {"condivo.lock read-only",
+            [&] {
               std::ofstream(oldLock) << "";
               std::filesystem::permissions(oldLock, std::filesystem::perms::owner_read);
-            }, {}}}) {
+            },
+            {}}}) {
     std::filesystem::remove_all(oldLock);
     c.make();
     auto start = Clock::now();

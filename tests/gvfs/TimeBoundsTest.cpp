@@ -41,7 +41,8 @@ TEST_F(GvfsTimeBounds, ASessionThatNeverAnswersIsNoNetworkAfterOneBoundedWait) {
   };
   {
     SilentBus bus(Services() + "/silent-bus");
-    expectNoNetworkSoon("a bus that accepts and never answers", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.path}});
+    expectNoNetworkSoon("a bus that accepts and never answers",
+                        {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + bus.path}});
   }
   int gvfsd = OwnerOf("org.gtk.vfs.Daemon");
   ASSERT_GT(gvfsd, 0);

@@ -20,14 +20,13 @@ TEST_F(GvfsWin32Calls, RequestsNoShareCanAnswerGetTheirWindowsCodes) {
     std::u16string local, remote;
     DWORD result;
   };
-  for (const Case& c : std::vector<Case>{
-           {RESOURCETYPE_DISK, u"Z:", u"\\\\127.0.0.1\\docs", 1200},
-           {2, u"", u"\\\\127.0.0.1\\docs", 66},
-           {RESOURCETYPE_DISK, u"", u"\\\\127.0.0.1\\docs\\sub", 67},
-           {RESOURCETYPE_DISK, u"", u"\\\\127.0.0.1\\", 67},
-           {RESOURCETYPE_DISK, u"", u"", 67},
-           {RESOURCETYPE_DISK, u"", u"\\\\\\docs", 53},
-           {RESOURCETYPE_ANY, u"", u"\\\\127.0.0.1\\docs", 0}}) {
+  for (const Case& c : std::vector<Case>{{RESOURCETYPE_DISK, u"Z:", u"\\\\127.0.0.1\\docs", 1200},
+                                         {2, u"", u"\\\\127.0.0.1\\docs", 66},
+                                         {RESOURCETYPE_DISK, u"", u"\\\\127.0.0.1\\docs\\sub", 67},
+                                         {RESOURCETYPE_DISK, u"", u"\\\\127.0.0.1\\", 67},
+                                         {RESOURCETYPE_DISK, u"", u"", 67},
+                                         {RESOURCETYPE_DISK, u"", u"\\\\\\docs", 53},
+                                         {RESOURCETYPE_ANY, u"", u"\\\\127.0.0.1\\docs", 0}}) {
     std::u16string local = c.local, remote = c.remote, password = u"s3cret", user = u"alice";
     NETRESOURCEW resource{};
     resource.dwType = c.type;
@@ -66,8 +65,7 @@ TEST_F(GvfsWin32Calls, AttributesNeverMountAndFollowTheMount) {
 }
 
 TEST_F(GvfsWin32Calls, ForceDisconnectsABusyShare) {
-  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).out,
-            Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\docs", "alice", alice}).out, Line("Connesso a  \"\\\\127.0.0.1\\docs\""));
   std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
   int held = OpenThroughFuse(file);
   ASSERT_GE(held, 0) << file << ": " << std::strerror(errno);

@@ -46,14 +46,14 @@ TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
   struct Case {
     std::string field, value;
   };
-  for (const Case& c : std::vector<Case>{
-           {"Package", "condivo"},
-           {"Version", CONDIVO_VERSION},
-           {"Section", "net"},
-           {"Priority", "optional"},
-           {"Architecture", WithoutNewlines(Tool({"/usr/bin/dpkg", "--print-architecture"}).out)},
-           // libsmbclient, loaded on the failure path, comes with gvfs-backends.
-           {"Recommends", "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"Package", "condivo"},
+                         {"Version", CONDIVO_VERSION},
+                         {"Section", "net"},
+                         {"Priority", "optional"},
+                         {"Architecture", WithoutNewlines(Tool({"/usr/bin/dpkg", "--print-architecture"}).out)},
+                         // libsmbclient, loaded on the failure path, comes with gvfs-backends.
+                         {"Recommends", "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel"}}) {
     EXPECT_EQ(Field(c.field), c.value) << c.field;
   }
   EXPECT_NE(Field("Maintainer").find('<'), std::string::npos);
@@ -89,11 +89,10 @@ TEST(DebPackage, HoldsTheProgramItsConnectionLayerItsManualAndItsDocumentsOwnedB
     files.insert(path);
     EXPECT_EQ(mode, path == "./usr/bin/condivo" ? "-rwxr-xr-x" : "-rw-r--r--") << line;
   }
-  EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
-                                          "./usr/share/man/man1/condivo.1.gz",
-                                          "./usr/share/doc/condivo/README.md",
-                                          "./usr/share/doc/condivo/copyright",
-                                          "./usr/share/doc/condivo/changelog.gz"}));
+  EXPECT_EQ(files,
+            (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
+                                   "./usr/share/man/man1/condivo.1.gz", "./usr/share/doc/condivo/README.md",
+                                   "./usr/share/doc/condivo/copyright", "./usr/share/doc/condivo/changelog.gz"}));
 }
 
 TEST(DebPackage, ProgramIsStripped) {
@@ -152,10 +151,10 @@ TEST(DebPackage, ManualPageRendersWithoutWarnings) {
   Outcome lint = Tool({"/usr/bin/mandoc", "-T", "lint", ManPage});
   EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
   EXPECT_EQ(lint.out + lint.err, "");
-  for (const char* section : {"SYNOPSIS", "COMMANDS", "MESSAGES", "ERROR NAMES", "ERRORS ON STANDARD ERROR",
-                              "EXIT STATUS", "ENVIRONMENT", "TROUBLESHOOTING", "CLIPBOARD ON LINUX",
-                              "CONNECTIONS ON LINUX", "BUILD SETTINGS", "WHAT THE ENCODING PROTECTS AGAINST",
-                              "EXAMPLES"}) {
+  for (const char* section :
+       {"SYNOPSIS", "COMMANDS", "MESSAGES", "ERROR NAMES", "ERRORS ON STANDARD ERROR", "EXIT STATUS", "ENVIRONMENT",
+        "TROUBLESHOOTING", "CLIPBOARD ON LINUX", "CONNECTIONS ON LINUX", "BUILD SETTINGS",
+        "WHAT THE ENCODING PROTECTS AGAINST", "EXAMPLES"}) {
     std::string heading = "\n";
     heading.append(section).append("\n");
     EXPECT_NE(man.out.find(heading), std::string::npos) << section;

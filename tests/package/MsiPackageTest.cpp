@@ -22,7 +22,8 @@ const wchar_t* const UninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersi
 
 unsigned long Msiexec(const std::wstring& action, const std::string& package) {
   WinProcess::Outcome run =
-      WinProcess::Run(L"C:\\windows\\system32\\msiexec.exe", action + L" " + WinProcess::Quote(WinProcess::WindowsPath(package)) + L" /qn");
+      WinProcess::Run(L"C:\\windows\\system32\\msiexec.exe",
+                      action + L" " + WinProcess::Quote(WinProcess::WindowsPath(package)) + L" /qn");
   EXPECT_FALSE(run.timedOut);
   return run.status;
 }

@@ -48,8 +48,7 @@ TEST(ZipPackage, HoldsTheProgramAndItsDocumentsAsText) {
   for (const auto& entry : std::filesystem::directory_iterator(WinProcess::WindowsPath(Root)))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"}));
-  for (const char* text : {"/README.txt", "/condivo.txt"})
-    EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
+  for (const char* text : {"/README.txt", "/condivo.txt"}) EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
   EXPECT_NE(ReadBytes(Root + "/copyright.txt").find("All rights reserved."), std::string::npos);
 }
 
@@ -84,9 +83,10 @@ TEST(ZipPackage, TheReadmeSaysHowToInstallFromThisZip) {
   const std::string folder = std::filesystem::path(Root).filename().string();
   EXPECT_TRUE(readme.starts_with("Condivo " CONDIVO_VERSION " for Windows\r\n")) << readme.substr(0, 40);
   EXPECT_NE(readme.find("one folder, " + folder + ", with"), std::string::npos) << folder;
-  for (const char* part : {"on PATH", "cmd.exe", "PowerShell", "C:\\>condivo -p s3cret\r\n",
-                           "C:\\>condivo -c \\\\fileserver\\docs OFFICE\\alice ", "C:\\>condivo -d \\\\fileserver\\docs\r\n",
-                           "What the encoding protects", "clipboard history"})
+  for (const char* part :
+       {"on PATH", "cmd.exe", "PowerShell", "C:\\>condivo -p s3cret\r\n",
+        "C:\\>condivo -c \\\\fileserver\\docs OFFICE\\alice ", "C:\\>condivo -d \\\\fileserver\\docs\r\n",
+        "What the encoding protects", "clipboard history"})
     EXPECT_NE(readme.find(part), std::string::npos) << part;
   EXPECT_EQ(readme.find("@"), std::string::npos);  // every placeholder filled in
 }

@@ -113,12 +113,12 @@ TEST_F(ClipboardHelpers, TheSessionChoosesTheHelper) {
     std::vector<std::string> installed;
     std::string chosen, arguments;
   };
-  for (const Case& c : std::vector<Case>{
-           {"wayland-0", std::nullopt, {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
-           {"wayland-0", ":0", {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
-           {std::nullopt, ":0", {"wl-copy", "xclip", "xsel"}, "xclip", "-selection\nclipboard\n"},
-           {"", ":0", {"wl-copy", "xclip"}, "xclip", "-selection\nclipboard\n"},
-           {std::nullopt, ":0", {"wl-copy", "xsel"}, "xsel", "--clipboard\n--input\n"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"wayland-0", std::nullopt, {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
+                         {"wayland-0", ":0", {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
+                         {std::nullopt, ":0", {"wl-copy", "xclip", "xsel"}, "xclip", "-selection\nclipboard\n"},
+                         {"", ":0", {"wl-copy", "xclip"}, "xclip", "-selection\nclipboard\n"},
+                         {std::nullopt, ":0", {"wl-copy", "xsel"}, "xsel", "--clipboard\n--input\n"}}) {
     std::string bin = MakeTestFolder();
     for (const std::string& name : c.installed) WriteClipboardStandIn(bin, name);
     Outcome outcome = Encode("pass word", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", bin}});
@@ -126,7 +126,7 @@ TEST_F(ClipboardHelpers, TheSessionChoosesTheHelper) {
     std::string encoded = EncodedFrom(outcome.out);
     std::string record = bin + "/" + c.chosen;
     EXPECT_EQ(ReadFile(record + ".args"), record + "\n" + c.arguments) << c.chosen;
-    EXPECT_EQ(ReadFile(record + ".stdin"), encoded);  // no newline added
+    EXPECT_EQ(ReadFile(record + ".stdin"), encoded);                    // no newline added
     EXPECT_EQ(ReadFile(record + ".stdout"), "/dev/null\n/dev/null\n");  // not our streams
     EXPECT_EQ(ReadFile(record + ".env").find(encoded), std::string::npos);
     for (const std::string& name : c.installed) {
@@ -144,16 +144,16 @@ TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
     std::optional<std::string> wayland, display;
     std::string path, message;
   };
-  for (const Case& c : std::vector<Case>{
-           {std::nullopt, std::nullopt, SystemPath,
-            "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-           {"", "", SystemPath,
-            "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-           {std::nullopt, ":0", folder, "Clipboard unavailable: xclip failed with exit status 3"},
-           {std::nullopt, ":0", "/nonexistent",
-            "Clipboard unavailable: DISPLAY is set but neither xclip nor xsel was found on PATH"},
-           {"wayland-0", ":0", folder,
-            "Clipboard unavailable: WAYLAND_DISPLAY is set but wl-copy was not found on PATH"}}) {
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt, std::nullopt, SystemPath,
+                          "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
+                         {"", "", SystemPath,
+                          "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
+                         {std::nullopt, ":0", folder, "Clipboard unavailable: xclip failed with exit status 3"},
+                         {std::nullopt, ":0", "/nonexistent",
+                          "Clipboard unavailable: DISPLAY is set but neither xclip nor xsel was found on PATH"},
+                         {"wayland-0", ":0", folder,
+                          "Clipboard unavailable: WAYLAND_DISPLAY is set but wl-copy was not found on PATH"}}) {
     Outcome outcome = Encode("x", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", c.path}});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(EncodedFrom(outcome.out).size(), 6u);

@@ -17,8 +17,7 @@ using TestText::CrLfLines;
 
 namespace {
 
-const std::string UsageText =
-    CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
+const std::string UsageText = CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
 
 // Runs the program with a clipboard stand-in that succeeds.
 class CommandLine : public testing::Test {
@@ -47,8 +46,7 @@ class CommandLine : public testing::Test {
 };
 
 TEST_F(CommandLine, NoArgumentOrOneArgumentPrintsTheUsage) {
-  for (std::vector<std::string> arguments :
-       {std::vector<std::string>{}, {"-p"}, {"-c"}, {"-d"}, {"x"}, {""}}) {
+  for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"-p"}, {"-c"}, {"-d"}, {"x"}, {""}}) {
     Outcome outcome = Condivo(arguments);
     EXPECT_EQ(outcome.out, UsageText) << arguments.size();
     EXPECT_EQ(outcome.err, "");
@@ -93,11 +91,19 @@ TEST_F(CommandLine, TwoRunsPrintDifferentTextsForTheSamePassword) {
 // bytes that are not UTF-8 stand for themselves and lose nothing.
 TEST_F(CommandLine, PasswordsComeBackAsTheLowByteOfEachCharacter) {
   const std::string warning = "Warning: the encoded password keeps only the low 8 bits of each character; changed: ";
-  struct Case { std::string argument; std::u16string decoded; std::string err; };
+  struct Case {
+    std::string argument;
+    std::u16string decoded;
+    std::string err;
+  };
   for (const Case& c : std::vector<Case>{
-           {"caff\xC3\xA8 \xE2\x82\xAC" "5", u"caff\xE8 \xAC" "5", warning + "U+20AC\r\n"},  // UTF-8 è and €
+           {"caff\xC3\xA8 \xE2\x82\xAC"
+            "5",
+            u"caff\xE8 \xAC"
+            "5",
+            warning + "U+20AC\r\n"},  // UTF-8 è and €
            {"\xC5\x92\xF0\x9F\x98\x80", std::u16string{0x52, 0x3D, 0x00}, warning + "U+0152, U+1F600\r\n"},
-           {"caff\xE8", u"caff\xE8", ""},                                 // Latin-1, not UTF-8
+           {"caff\xE8", u"caff\xE8", ""},  // Latin-1, not UTF-8
            {"\xFF\xFE\x80", u"\xFF\xFE\x80", ""}}) {
     Outcome outcome = Condivo({"-p", c.argument});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -118,16 +124,16 @@ TEST(Output, UnwritableStandardOutputEndsWithStatus1AndADescription) {
   Options options;
   options.environment = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
   for (std::string arguments : {"", " -p x"}) {
-    Outcome outcome = ProcessTest::Run(
-        {"/bin/sh", "-c", "exec \"$0\"" + arguments + " >/dev/full", CONDIVO_PROGRAM}, options);
+    Outcome outcome =
+        ProcessTest::Run({"/bin/sh", "-c", "exec \"$0\"" + arguments + " >/dev/full", CONDIVO_PROGRAM}, options);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(ENOSPC) + "\r\n");
   }
 }
 
 TEST(Output, AClosedOrBrokenStandardOutputIsAFailureNotASilentEnd) {
-  for (std::string script : {"\"$0\" >&-; echo \"status=$?\" >&2",
-                             "{ sleep 0.2; \"$0\"; echo \"status=$?\" >&2; } | true"}) {
+  for (std::string script :
+       {"\"$0\" >&-; echo \"status=$?\" >&2", "{ sleep 0.2; \"$0\"; echo \"status=$?\" >&2; } | true"}) {
     Outcome outcome = ProcessTest::Run({"/bin/bash", "-c", script, CONDIVO_PROGRAM});
     EXPECT_NE(outcome.err.find("Cannot write to standard output"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("status=1"), std::string::npos) << outcome.err;

@@ -23,12 +23,20 @@ void WriteNeverEndingHelper(const std::string& folder) {
   WriteFile(folder + "/xclip",
             "#!/bin/sh\n"
             "/bin/cat >/dev/null\n"
-            "echo $$ >\"" + folder + "/self\"\n"
-            "/bin/sleep 600 &\n"
-            "echo $! >\"" + folder + "/child\"\n"
-            "echo $PPID >\"" + folder + "/parent.tmp\"\n"
-            "/bin/mv \"" + folder + "/parent.tmp\" \"" + folder + "/parent\"\n"
-            "wait\n",
+            "echo $$ >\"" +
+                folder +
+                "/self\"\n"
+                "/bin/sleep 600 &\n"
+                "echo $! >\"" +
+                folder +
+                "/child\"\n"
+                "echo $PPID >\"" +
+                folder +
+                "/parent.tmp\"\n"
+                "/bin/mv \"" +
+                folder + "/parent.tmp\" \"" + folder +
+                "/parent\"\n"
+                "wait\n",
             true);
 }
 
@@ -64,8 +72,9 @@ class Hardening : public testing::Test {
     Options options;
     options.environment = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", folder}};
     options.timeout = std::chrono::seconds(30);
-    return std::async(std::launch::async,
-                      [options, password] { return ProcessTest::Run({CONDIVO_PROGRAM, "-p", password}, options); });
+    return std::async(std::launch::async, [options, password] {
+      return ProcessTest::Run({CONDIVO_PROGRAM, "-p", password}, options);
+    });
   }
 
   // The pid of the program, as the stand-in wrote it once it was started.

@@ -50,8 +50,8 @@ class NetLayerLoad : public testing::Test {
   std::string folder;
 };
 
-const std::vector<std::vector<std::string>> NetCommands = {
-    {"-c", "\\\\127.0.0.1\\docs", "alice", "00"}, {"-d", "\\\\127.0.0.1\\docs"}};
+const std::vector<std::vector<std::string>> NetCommands = {{"-c", "\\\\127.0.0.1\\docs", "alice", "00"},
+                                                           {"-d", "\\\\127.0.0.1\\docs"}};
 
 TEST_F(NetLayerLoad, EncodingNeedsNoLayer) {
   std::string program = LoneProgram("bin");
@@ -113,8 +113,7 @@ TEST_F(NetLayerLoad, TheLayerExportsTheThreeCallsAndNothingElse) {
   std::set<std::string> exported;
   std::istringstream lines(symbols.out);
   for (std::string line; std::getline(lines, line);) exported.insert(line);
-  EXPECT_EQ(exported,
-            (std::set<std::string>{"GetFileAttributesW", "WNetAddConnection3W", "WNetCancelConnection2W"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"GetFileAttributesW", "WNetAddConnection3W", "WNetCancelConnection2W"}));
 }
 
 // A failure inside the layer reaches the user as any unhandled failure

@@ -50,8 +50,14 @@ class WaylandClipboard : public testing::Test {
   // session's variables.
   static Outcome AsDesktopUser(const std::vector<std::string>& argv, const std::string& waylandDisplay,
                                const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> command = {"/usr/sbin/runuser", "-u", user, "--", "/usr/bin/env", "-i",
-                                        "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + session + "/xdg",
+    std::vector<std::string> command = {"/usr/sbin/runuser",
+                                        "-u",
+                                        user,
+                                        "--",
+                                        "/usr/bin/env",
+                                        "-i",
+                                        "PATH=/usr/bin:/bin",
+                                        "XDG_RUNTIME_DIR=" + session + "/xdg",
                                         "WAYLAND_DISPLAY=" + waylandDisplay};
     command.insert(command.end(), extra.begin(), extra.end());
     command.insert(command.end(), argv.begin(), argv.end());

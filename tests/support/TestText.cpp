@@ -8,10 +8,19 @@ std::u16string FromUtf8(std::string_view bytes) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
     char32_t cp;
     std::size_t n;
-    if (b(i) < 0x80) { cp = b(i); n = 1; }
-    else if (b(i) < 0xE0) { cp = b(i) & 0x1F; n = 2; }
-    else if (b(i) < 0xF0) { cp = b(i) & 0x0F; n = 3; }
-    else { cp = b(i) & 0x07; n = 4; }
+    if (b(i) < 0x80) {
+      cp = b(i);
+      n = 1;
+    } else if (b(i) < 0xE0) {
+      cp = b(i) & 0x1F;
+      n = 2;
+    } else if (b(i) < 0xF0) {
+      cp = b(i) & 0x0F;
+      n = 3;
+    } else {
+      cp = b(i) & 0x07;
+      n = 4;
+    }
     for (std::size_t k = 1; k < n && i + k < bytes.size(); ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
     i += n;
     if (cp >= 0x10000) {

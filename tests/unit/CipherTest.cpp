@@ -17,7 +17,9 @@ std::u16string AllBytes() {
 }
 
 TEST(KeyToHex, WritesEachUnitInUpperCaseWithAtLeastTwoDigits) {
-  struct Case { std::u16string key, hex; };
+  struct Case {
+    std::u16string key, hex;
+  };
   for (const Case& c : std::vector<Case>{{u"", u""},
                                          {u"7", u"37"},
                                          {u"\n", u"0A"},
@@ -43,8 +45,14 @@ TEST(KeyChecksum, RaisesARangeErrorInsteadOfWrapping) {
 // The compile-time check of the build's key must refuse exactly the keys
 // that would fail at run time.
 TEST(KeyChecksumFits, AgreesWithTheRunTimeChecksum) {
-  const std::vector<std::u16string> keys = {u"", u"0", u"9", u"key", u"\x100\xABCD", std::u16string(23, u'Z'),
-                                            std::u16string(24, u'Z'), std::u16string(100, u'7')};
+  const std::vector<std::u16string> keys = {u"",
+                                            u"0",
+                                            u"9",
+                                            u"key",
+                                            u"\x100\xABCD",
+                                            std::u16string(23, u'Z'),
+                                            std::u16string(24, u'Z'),
+                                            std::u16string(100, u'7')};
   for (const std::u16string& key : keys) {
     bool throws = false;
     try {
@@ -58,8 +66,7 @@ TEST(KeyChecksumFits, AgreesWithTheRunTimeChecksum) {
 
 TEST(Cipher, RoundTripsEveryTextOfBytes) {
   for (const std::u16string& plain :
-       {std::u16string(), std::u16string(u"a"), std::u16string(u"s3cret"), AllBytes(),
-        std::u16string(1000, u'\xFF')}) {
+       {std::u16string(), std::u16string(u"a"), std::u16string(u"s3cret"), AllBytes(), std::u16string(1000, u'\xFF')}) {
     for (const std::u16string& key : {std::u16string(u"7"), std::u16string(u"0"), std::u16string(u"longer key")}) {
       std::u16string cipher = EncryptText(plain, key);
       ASSERT_EQ(cipher.size(), plain.size());
@@ -76,8 +83,7 @@ TEST(Cipher, KeepsOnlyTheLowByteOfWideCharacters) {
 
 TEST(Cipher, FirstCharacterIsInputXorHighByteOfInitialState) {
   // A one-digit key has a checksum below 256: the first byte passes unchanged.
-  for (char16_t digit = u'0'; digit <= u'9'; ++digit)
-    EXPECT_EQ(EncryptText(u"Q", std::u16string(1, digit))[0], u'Q');
+  for (char16_t digit = u'0'; digit <= u'9'; ++digit) EXPECT_EQ(EncryptText(u"Q", std::u16string(1, digit))[0], u'Q');
   // "ZZ" -> "5A5A" -> 602, whose high byte is 2.
   ASSERT_EQ(DUtils::KeyChecksum(DUtils::KeyToHex(u"ZZ")), 602);
   EXPECT_EQ(EncryptText(u"Q", u"ZZ")[0], u'Q' ^ 2);

@@ -32,8 +32,7 @@ TEST_F(ConnectCommands, AReachableDirectoryIsNotConnectedAgain) {
 TEST_F(ConnectCommands, ConnectsSilentlyToTheRootWithTheDecodedPassword) {
   Condivo::RandomSource random(1);
   std::u16string encoded = Condivo::EncodePassword(u"s3cret", random);
-  EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs\\dir", u"alice", encoded),
-            u"Connesso a  \"\\\\srv\\docs\\dir\"");
+  EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs\\dir", u"alice", encoded), u"Connesso a  \"\\\\srv\\docs\\dir\"");
   EXPECT_EQ(fake::lastAdd.remoteName, u"\\\\srv\\docs");
   EXPECT_EQ(fake::lastAdd.localName, u"");
   EXPECT_EQ(fake::lastAdd.userName, u"alice");
@@ -49,25 +48,29 @@ TEST_F(ConnectCommands, AHostAloneGivesEmptyUserAndPassword) {
 }
 
 TEST_F(ConnectCommands, EachConnectOutcomeIsOneLine) {
-  struct Case { DWORD code; std::u16string line; };
-  for (const Case& c : std::vector<Case>{
-           {0, u"Connesso a  \"\\\\srv\\docs\""},
-           {1219, u"Connessione \"\\\\srv\\docs\" gia' presente."},
-           {2250, u"ERROR_NOT_CONNECTED"},
-           {1326, u"ERROR_LOGON_FAILURE"},
-           {53, u"Errore non specificato durante Condivo. (53)"}}) {
+  struct Case {
+    DWORD code;
+    std::u16string line;
+  };
+  for (const Case& c : std::vector<Case>{{0, u"Connesso a  \"\\\\srv\\docs\""},
+                                         {1219, u"Connessione \"\\\\srv\\docs\" gia' presente."},
+                                         {2250, u"ERROR_NOT_CONNECTED"},
+                                         {1326, u"ERROR_LOGON_FAILURE"},
+                                         {53, u"Errore non specificato durante Condivo. (53)"}}) {
     fake::answers.addConnection = c.code;
     EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs", u"alice", u""), c.line);
   }
 }
 
 TEST_F(ConnectCommands, DisconnectPassesThePathAsTypedAndUpdatesTheProfile) {
-  struct Case { DWORD code; std::u16string line; };
-  for (const Case& c : std::vector<Case>{
-           {0, u"Disconnesso da  \\\\srv\\docs\\dir"},
-           {2250, u"Non c'era connessione presente per \\\\srv\\docs\\dir"},
-           {1219, u"ERROR_SESSION_CREDENTIAL_CONFLICT"},
-           {2401, u"ERROR_OPEN_FILES"}}) {
+  struct Case {
+    DWORD code;
+    std::u16string line;
+  };
+  for (const Case& c : std::vector<Case>{{0, u"Disconnesso da  \\\\srv\\docs\\dir"},
+                                         {2250, u"Non c'era connessione presente per \\\\srv\\docs\\dir"},
+                                         {1219, u"ERROR_SESSION_CREDENTIAL_CONFLICT"},
+                                         {2401, u"ERROR_OPEN_FILES"}}) {
     fake::answers.cancelConnection = c.code;
     EXPECT_EQ(Condivo::DisconnectCommand(u"\\\\srv\\docs\\dir"), c.line);
     EXPECT_EQ(fake::lastCancel.name, u"\\\\srv\\docs\\dir");

@@ -38,7 +38,10 @@ std::u16string PrefixOf(const std::u16string& encoded) {
 }
 
 TEST(HexEncodeXor, XorsWithTheRepeatedKeyAndWritesLowerCasePairs) {
-  struct Case { Bytes key, data; std::u16string text; };
+  struct Case {
+    Bytes key, data;
+    std::u16string text;
+  };
   for (const Case& c : std::vector<Case>{{{}, {}, u""},
                                          {{}, {0x00, 0xFF, 0x1A}, u"00ff1a"},
                                          {{0xA7}, {0x00, 0xA7, 0xFF}, u"a70058"},
@@ -47,18 +50,21 @@ TEST(HexEncodeXor, XorsWithTheRepeatedKeyAndWritesLowerCasePairs) {
 }
 
 TEST(HexDecodeXor, ReadsPairsOfEitherCaseAndCountsInvalidPairsAs32) {
-  struct Case { Bytes key; std::string text; std::u16string decoded; };
+  struct Case {
+    Bytes key;
+    std::string text;
+    std::u16string decoded;
+  };
   using namespace std::string_literals;
-  for (const Case& c : std::vector<Case>{
-           {{}, "", u""},
-           {{}, "4", u""},                      // no complete pair
-           {{}, "41a", u"A"},                   // trailing odd character ignored
-           {{}, "00ffFF1a", u"\x00\xFF\xFF\x1A"s},
-           {{}, "zz", u" "},
-           {{}, "-1 1+1xy", u"    "},           // signs, blanks, letters
-           {{0xA7}, "a70058", u"\x00\xA7\xFF"s},
-           {{0xA7}, "g0", u"\x87"},             // 32 ^ 0xA7
-           {{0x01, 0x02}, "010201", u"\x00\x00\x00"s}})
+  for (const Case& c : std::vector<Case>{{{}, "", u""},
+                                         {{}, "4", u""},     // no complete pair
+                                         {{}, "41a", u"A"},  // trailing odd character ignored
+                                         {{}, "00ffFF1a", u"\x00\xFF\xFF\x1A"s},
+                                         {{}, "zz", u" "},
+                                         {{}, "-1 1+1xy", u"    "},  // signs, blanks, letters
+                                         {{0xA7}, "a70058", u"\x00\xA7\xFF"s},
+                                         {{0xA7}, "g0", u"\x87"},  // 32 ^ 0xA7
+                                         {{0x01, 0x02}, "010201", u"\x00\x00\x00"s}})
     EXPECT_EQ(HexDecodeXor(c.key, BytesOf(c.text)), c.decoded) << c.text;
 }
 
@@ -73,16 +79,20 @@ TEST(EncodePassword, WritesTwoLowerCaseDigitsPerCharacterPlusThePrefix) {
 TEST(EncodePassword, RoundTripsKeepingTheLowByteOfEachCharacter) {
   std::u16string allBytes;
   for (char16_t c = 1; c < 256; ++c) allBytes += c;
-  struct Case { std::u16string clear, decoded; };
-  for (const Case& c : std::vector<Case>{
-           {u"", u""},
-           {u"s3cret", u"s3cret"},
-           {u"with blanks and \"quotes\"", u"with blanks and \"quotes\""},
-           {u"caff\xE8 \x20AC" u"5", u"caff\xE8 \xAC" u"5"},
-           {u"\xDCFF\xDC80", u"\xFF\x80"},  // undecodable argument bytes
-           {allBytes, allBytes},
-           {std::u16string(255, u'p'), std::u16string(255, u'p')},
-           {std::u16string(255, u'p') + u"qr", std::u16string(255, u'p')}})
+  struct Case {
+    std::u16string clear, decoded;
+  };
+  for (const Case& c : std::vector<Case>{{u"", u""},
+                                         {u"s3cret", u"s3cret"},
+                                         {u"with blanks and \"quotes\"", u"with blanks and \"quotes\""},
+                                         {u"caff\xE8 \x20AC"
+                                          u"5",
+                                          u"caff\xE8 \xAC"
+                                          u"5"},
+                                         {u"\xDCFF\xDC80", u"\xFF\x80"},  // undecodable argument bytes
+                                         {allBytes, allBytes},
+                                         {std::u16string(255, u'p'), std::u16string(255, u'p')},
+                                         {std::u16string(255, u'p') + u"qr", std::u16string(255, u'p')}})
     EXPECT_EQ(DecodePassword(Encode(c.clear)), c.decoded);
 }
 

@@ -21,25 +21,26 @@ TEST(CountChar, CountsEqualCodeUnits) {
 }
 
 TEST(ShareRoot, ReducesUncPathsToServerAndShare) {
-  struct Case { std::u16string path, root; };
-  for (const Case& c : std::vector<Case>{
-           {u"", u""},
-           {u"\\", u""},
-           {u"server\\share", u""},
-           {u"C:\\dir\\sub", u""},
-           {u"/\\server\\share", u""},
-           {u"\\\\", u"\\\\"},
-           {u"\\\\server", u"\\\\server"},
-           {u"\\\\server\\share", u"\\\\server\\share"},
-           {u"\\\\server\\share\\", u"\\\\server\\share"},
-           {u"\\\\server\\share\\dir", u"\\\\server\\share"},
-           {u"\\\\server\\share\\a\\b\\c", u"\\\\server\\share"},
-           // Odd forms still come to an end.
-           {u"\\\\server\\\\share\\dir", u"\\\\server\\"},
-           {u"\\\\\\\\\\\\", u"\\\\\\"},
-           {u"\\\\server\\share\\C:\\x", u"\\\\server\\share"},
-           {u"\\\\server\\share\\C:", u"\\\\server\\share"},
-           {u"\\\\server\\share\\\\\\", u"\\\\server\\share"}})
+  struct Case {
+    std::u16string path, root;
+  };
+  for (const Case& c : std::vector<Case>{{u"", u""},
+                                         {u"\\", u""},
+                                         {u"server\\share", u""},
+                                         {u"C:\\dir\\sub", u""},
+                                         {u"/\\server\\share", u""},
+                                         {u"\\\\", u"\\\\"},
+                                         {u"\\\\server", u"\\\\server"},
+                                         {u"\\\\server\\share", u"\\\\server\\share"},
+                                         {u"\\\\server\\share\\", u"\\\\server\\share"},
+                                         {u"\\\\server\\share\\dir", u"\\\\server\\share"},
+                                         {u"\\\\server\\share\\a\\b\\c", u"\\\\server\\share"},
+                                         // Odd forms still come to an end.
+                                         {u"\\\\server\\\\share\\dir", u"\\\\server\\"},
+                                         {u"\\\\\\\\\\\\", u"\\\\\\"},
+                                         {u"\\\\server\\share\\C:\\x", u"\\\\server\\share"},
+                                         {u"\\\\server\\share\\C:", u"\\\\server\\share"},
+                                         {u"\\\\server\\share\\\\\\", u"\\\\server\\share"}})
     EXPECT_EQ(ShareRoot(c.path), c.root);
 }
 
@@ -90,11 +91,13 @@ TEST_F(ShareConnections, ResultCodesComeBackUnchanged) {
 }
 
 TEST_F(ShareConnections, DisconnectPassesTheNameUnreducedWithProfileAndForceFlags) {
-  struct Case { bool force, updateProfile; DWORD flags; BOOL forced; };
-  for (const Case& c : std::vector<Case>{{false, true, 1, FALSE},
-                                         {false, false, 0, FALSE},
-                                         {true, true, 1, TRUE},
-                                         {true, false, 0, TRUE}}) {
+  struct Case {
+    bool force, updateProfile;
+    DWORD flags;
+    BOOL forced;
+  };
+  for (const Case& c : std::vector<Case>{
+           {false, true, 1, FALSE}, {false, false, 0, FALSE}, {true, true, 1, TRUE}, {true, false, 0, TRUE}}) {
     DisconnectShare(u"\\\\srv\\docs\\dir", c.force, c.updateProfile);
     EXPECT_EQ(fake::lastCancel.name, u"\\\\srv\\docs\\dir");
     EXPECT_EQ(fake::lastCancel.flags, c.flags);
@@ -105,7 +108,10 @@ TEST_F(ShareConnections, DisconnectPassesTheNameUnreducedWithProfileAndForceFlag
 }
 
 TEST_F(ShareConnections, ConnectionExistsOnlyForReadableDirectories) {
-  struct Case { DWORD attributes; bool exists; };
+  struct Case {
+    DWORD attributes;
+    bool exists;
+  };
   for (const Case& c : std::vector<Case>{{INVALID_FILE_ATTRIBUTES, false},
                                          {FILE_ATTRIBUTE_DIRECTORY, true},
                                          {0x410, true},

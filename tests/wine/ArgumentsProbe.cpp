@@ -22,8 +22,8 @@ std::string Utf8(const wchar_t* text, int size) {
 int main() {
   std::vector<std::u16string> arguments = Platform::CommandLineArguments(0, nullptr);
 
-  std::string report = Utf8(GetCommandLineW(), static_cast<int>(wcslen(GetCommandLineW()))) + "\n" +
-                       GetCommandLineA() + "\n";
+  std::string report =
+      Utf8(GetCommandLineW(), static_cast<int>(wcslen(GetCommandLineW()))) + "\n" + GetCommandLineA() + "\n";
   for (const std::u16string& argument : arguments)
     report += Utf8(reinterpret_cast<const wchar_t*>(argument.data()), static_cast<int>(argument.size())) + "\n";
   report += "ready\n";

@@ -30,17 +30,17 @@ struct Case {
 
 TEST(CommandLineArguments, LeaveOnlyTheCommandWordInTheCommandLineOtherProcessesRead) {
   const std::wstring program = WinProcess::WindowsPath(ARGUMENTS_PROBE);
-  for (const Case& c : std::vector<Case>{
-           {L"-p s3cret", L"-p ******", {L"-p", L"s3cret"}},
-           {L"-c \"\\\\server\\Archivio 2024\\\" bob 1a2b3c", L"-c ************************* *** ******",
-            {L"-c", L"\\\\server\\Archivio 2024\\", L"bob", L"1a2b3c"}},
-           {L"-p \"two words\" x", L"-p *********** *", {L"-p", L"two words", L"x"}},
-           {L"-p a\"b c\"d", L"-p *******", {L"-p", L"ab cd"}},
-           {L"-p \"\"", L"-p **", {L"-p", L""}},
-           {L"-p\tcaff\u00E8\t x", L"-p\t*****\t *", {L"-p", L"caff\u00E8", L"x"}},
-           {L"\"-p\" secret", L"\"-p\" ******", {L"-p", L"secret"}},
-           {L"-d", L"-d", {L"-d"}},
-           {L"", L"", {}}}) {
+  for (const Case& c : std::vector<Case>{{L"-p s3cret", L"-p ******", {L"-p", L"s3cret"}},
+                                         {L"-c \"\\\\server\\Archivio 2024\\\" bob 1a2b3c",
+                                          L"-c ************************* *** ******",
+                                          {L"-c", L"\\\\server\\Archivio 2024\\", L"bob", L"1a2b3c"}},
+                                         {L"-p \"two words\" x", L"-p *********** *", {L"-p", L"two words", L"x"}},
+                                         {L"-p a\"b c\"d", L"-p *******", {L"-p", L"ab cd"}},
+                                         {L"-p \"\"", L"-p **", {L"-p", L""}},
+                                         {L"-p\tcaff\u00E8\t x", L"-p\t*****\t *", {L"-p", L"caff\u00E8", L"x"}},
+                                         {L"\"-p\" secret", L"\"-p\" ******", {L"-p", L"secret"}},
+                                         {L"-d", L"-d", {L"-d"}},
+                                         {L"", L"", {}}}) {
     SCOPED_TRACE(Utf8(c.line));
     WinProcess::Options options;
     options.inputPipe = true;

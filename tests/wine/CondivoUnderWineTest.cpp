@@ -24,8 +24,7 @@ Outcome Condivo(const std::vector<std::wstring>& arguments, const WinProcess::Op
   return WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), arguments, options);
 }
 
-const std::string Usage =
-    CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
+const std::string Usage = CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)});
 
 // What the password becomes after the cipher: the low 8 bits of each unit.
 std::u16string LowBytes(const std::wstring& text) {
@@ -56,8 +55,8 @@ std::string ClipboardAsSeenByAnotherProgram() {
 std::string EncodedLine(const std::string& out) { return TestText::EncodedPasswordOf(out).value_or(""); }
 
 TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
-  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
-           {}, {L"-p"}, {L"-c"}, {L"-d"}, {L"anything"}, {L""}}) {
+  for (const std::vector<std::wstring>& arguments :
+       std::vector<std::vector<std::wstring>>{{}, {L"-p"}, {L"-c"}, {L"-d"}, {L"anything"}, {L""}}) {
     Outcome run = Condivo(arguments);
     SCOPED_TRACE(testing::Message() << arguments.size() << " argument(s)");
     EXPECT_EQ(run.status, 0u);
@@ -68,9 +67,12 @@ TEST(Usage, ZeroOrOneArgumentPrintsTheSeventeenLinesInCrLf) {
 }
 
 TEST(UnknownSwitch, PrintsNothingAndEndsWithStatusZero) {
-  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
-           {L"-P", L"secret"}, {L"/p", L"secret"}, {L"p", L"secret"}, {L"-x", L""},
-           {L"-p ", L"secret"}, {L"-p\\", L"secret"}}) {
+  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{{L"-P", L"secret"},
+                                                                                           {L"/p", L"secret"},
+                                                                                           {L"p", L"secret"},
+                                                                                           {L"-x", L""},
+                                                                                           {L"-p ", L"secret"},
+                                                                                           {L"-p\\", L"secret"}}) {
     Outcome run = Condivo(arguments);
     SCOPED_TRACE(testing::Message() << "first argument " << std::string(arguments[0].begin(), arguments[0].end()));
     EXPECT_EQ(run.status, 0u);
@@ -82,13 +84,14 @@ TEST(UnknownSwitch, PrintsNothingAndEndsWithStatusZero) {
 TEST(Console, UnwritableOutputEndsWithStatusOneAndTheSystemsReasonOnStandardError) {
   WinProcess::Options unreadable;
   unreadable.outputUnreadable = true;
-  for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
-           {}, {L"-p", L"s3cret"}, {L"-d", L"\\\\no-such-host\\share"}}) {
+  for (const std::vector<std::wstring>& arguments :
+       std::vector<std::vector<std::wstring>>{{}, {L"-p", L"s3cret"}, {L"-d", L"\\\\no-such-host\\share"}}) {
     SCOPED_TRACE(testing::Message() << arguments.size() << " argument(s)");
     PutOnClipboard(L"left over");
     Outcome run = Condivo(arguments, unreadable);
     EXPECT_EQ(run.status, 1u);
-    EXPECT_EQ(run.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(ERROR_NO_DATA) + "\r\n") << Printable(run.err);
+    EXPECT_EQ(run.err, "Cannot write to standard output: " + TestSupport::SystemErrorText(ERROR_NO_DATA) + "\r\n")
+        << Printable(run.err);
     // The clipboard comes after the lines: it is never reached.
     EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "left over");
   }
@@ -105,10 +108,12 @@ TEST(EncodeCommand, PrintsTwoLinesAndLeavesExactlyTheEncodedTextOnTheClipboard) 
            {{L"-p", L""}, L""},
            {{L"-p", L"two words"}, L"two words"},
            {{L"-p", L"ends in \\"}, L"ends in \\"},
-           {{L"-p", L"caff\u00E8 \u20AC5"}, L"caff\u00E8 \u20AC5",
+           {{L"-p", L"caff\u00E8 \u20AC5"},
+            L"caff\u00E8 \u20AC5",
             "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+20AC\r\n"},
            // Units that stand for argument bytes only on Linux are characters here.
-           {{L"-p", L"x\xDC80\xDCFF"}, L"x\xDC80\xDCFF",
+           {{L"-p", L"x\xDC80\xDCFF"},
+            L"x\xDC80\xDCFF",
             "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+DC80, U+DCFF\r\n"},
            {{L"-p", L"first", L"ignored"}, L"first"}}) {
     SCOPED_TRACE(testing::Message() << "password of " << c.clear.size() << " characters");
@@ -178,8 +183,8 @@ TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
   ASSERT_EQ(run.status, 0u) << run.err;
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), EncodedLine(run.out));
   // Each with a DWORD 0, in the order of its bytes.
-  EXPECT_EQ(registeredFormats(), (std::set<std::string>{"CanIncludeInClipboardHistory 00000000",
-                                                        "CanUploadToCloudClipboard 00000000"}));
+  EXPECT_EQ(registeredFormats(),
+            (std::set<std::string>{"CanIncludeInClipboardHistory 00000000", "CanUploadToCloudClipboard 00000000"}));
 }
 
 // Command lines as written, so that the program's own splitting is what
@@ -187,20 +192,19 @@ TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
 TEST(CommandLine, RawLinesReachTheCommandsAsTheSplittingRuleSays) {
   struct Case {
     std::wstring line;
-    bool encodes;       // -p runs; otherwise nothing is printed
+    bool encodes;  // -p runs; otherwise nothing is printed
     std::wstring clear;
   };
-  for (const Case& c : std::vector<Case>{
-           {L"-p say\"hi\"", true, L"sayhi"},
-           {L"-p \"two  words\" ignored", true, L"two  words"},
-           {L"-p \"\"", true, L""},
-           {L"\"-p\" x", true, L"x"},
-           {L"-p \"ends in \\\" ignored", true, L"ends in \\"},
-           {L"-p a\"b c\"d", true, L"ab cd"},
-           {L"\t-p\t\t\"a\"\"b\"", true, L"ab"},
-           {L"-p \"open quote to the end", true, L"open quote to the end"},
-           {L"\"-p \"secret x", false, L""},
-           {L"\"-p secret\" x", false, L""}}) {
+  for (const Case& c : std::vector<Case>{{L"-p say\"hi\"", true, L"sayhi"},
+                                         {L"-p \"two  words\" ignored", true, L"two  words"},
+                                         {L"-p \"\"", true, L""},
+                                         {L"\"-p\" x", true, L"x"},
+                                         {L"-p \"ends in \\\" ignored", true, L"ends in \\"},
+                                         {L"-p a\"b c\"d", true, L"ab cd"},
+                                         {L"\t-p\t\t\"a\"\"b\"", true, L"ab"},
+                                         {L"-p \"open quote to the end", true, L"open quote to the end"},
+                                         {L"\"-p \"secret x", false, L""},
+                                         {L"\"-p secret\" x", false, L""}}) {
     SCOPED_TRACE(testing::Message() << "line of " << c.line.size() << " characters");
     Outcome run = WinProcess::Run(WinProcess::WindowsPath(CONDIVO_PROGRAM), c.line);
     EXPECT_EQ(run.status, 0u);
@@ -221,16 +225,17 @@ TEST(CommandLine, TheProgramsNameIsAWordLikeAnyOther) {
   const std::wstring path = WinProcess::WindowsPath(CONDIVO_PROGRAM);
   const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
   struct Case {
-    std::wstring name;   // the first word as written
-    std::wstring line;   // what follows it
-    bool encodes;        // -p x runs; otherwise the usage (a single argument)
+    std::wstring name;  // the first word as written
+    std::wstring line;  // what follows it
+    bool encodes;       // -p x runs; otherwise the usage (a single argument)
   };
   for (const Case& c : std::vector<Case>{{L"\"condivo\".exe", L" -p x", true},
                                          {L"\"" + folder + L"condivo\".exe", L" -p x", true},
                                          {L"\"" + path + L"\"", L"\t-p x", true},
                                          {L"\"" + path + L"\"-p", L" x", false},
                                          {L"\"" + path + L"\"\"\"", L" -p x", true}}) {
-    SCOPED_TRACE(testing::Message() << "name of " << c.name.size() << " characters, " << (c.encodes ? "encodes" : "usage"));
+    SCOPED_TRACE(testing::Message() << "name of " << c.name.size() << " characters, "
+                                    << (c.encodes ? "encodes" : "usage"));
     WinProcess::Options options;
     options.nameWord = c.name;
     Outcome run = WinProcess::Run(path, c.line, options);
@@ -264,7 +269,8 @@ TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTw
   std::string encoded = EncodedLine(run.out);
   ASSERT_FALSE(encoded.empty()) << Printable(run.out);
   EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), u"s3cret");
-  EXPECT_EQ(run.err, "Clipboard unavailable: OpenClipboard: " + TestSupport::SystemErrorText(ERROR_ACCESS_DENIED) + "\r\n")
+  EXPECT_EQ(run.err,
+            "Clipboard unavailable: OpenClipboard: " + TestSupport::SystemErrorText(ERROR_ACCESS_DENIED) + "\r\n")
       << Printable(run.err);
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "held elsewhere");
 }
@@ -277,8 +283,8 @@ class NetworkCommands : public testing::Test {
     ASSERT_NE(prefix, nullptr) << "these tests run under Wine (tests/wine/run-under-wine.sh)";
     SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", nullptr);  // the test server stays away
     unc_ = std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc";
-    for (const wchar_t* folder : {L"condivo-host\\share\\dir", L"caff\u00E8\\share", L"caff\u00E8\\\u20ACuro",
-                                  L"\u0434\u043E\u043C\\share"}) {
+    for (const wchar_t* folder :
+         {L"condivo-host\\share\\dir", L"caff\u00E8\\share", L"caff\u00E8\\\u20ACuro", L"\u0434\u043E\u043C\\share"}) {
       std::filesystem::create_directories(unc_ / folder);
       created_.push_back(unc_ / std::filesystem::path(folder).begin()->wstring());
     }
@@ -322,7 +328,8 @@ TEST_F(NetworkCommands, PrintOneLineInTheAnsiCodePage) {
            {{L"-d", L"\\\\no-such-host\\share"}, "ERROR_NO_NETWORK"},
            {{L"-d", L""}, "ERROR_NO_NETWORK"},
            // Echoed hosts in code page 1252; what it lacks becomes '?'.
-           {{L"-c", L"\\\\caff\u00E8\\share", L"alice", encoded}, "Connessione \"\\\\caff\xE8\\share\" gia' esistente."},
+           {{L"-c", L"\\\\caff\u00E8\\share", L"alice", encoded},
+            "Connessione \"\\\\caff\xE8\\share\" gia' esistente."},
            {{L"-c", L"\\\\caff\u00E8\\\u20ACuro"}, "Connessione \"\\\\caff\xE8\\\x80uro\" gia' esistente."},
            {{L"-c", L"\\\\\u0434\u043E\u043C\\share"}, "Connessione \"\\\\???\\share\" gia' esistente."}}) {
     SCOPED_TRACE(testing::Message() << "expected " << Printable(c.out));

@@ -34,7 +34,8 @@ const std::vector<Name> Names = {
     {L"\\\\server\\Attivit\u00E0", "Non c'era connessione presente per \\\\server\\Attivit\u00E0"},
     {L"\\\\server\\\u0414\u043E\u043A\u0443\u043C\u0435\u043D\u0442\u044B",
      "Non c'era connessione presente per \\\\server\\\u0414\u043E\u043A\u0443\u043C\u0435\u043D\u0442\u044B"},
-    {L"\\\\server\\Ksi\u0119gowo\u015B\u0107", "Non c'era connessione presente per \\\\server\\Ksi\u0119gowo\u015B\u0107"},
+    {L"\\\\server\\Ksi\u0119gowo\u015B\u0107",
+     "Non c'era connessione presente per \\\\server\\Ksi\u0119gowo\u015B\u0107"},
 };
 
 class ConsoleScreen : public testing::Test {

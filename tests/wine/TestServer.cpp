@@ -24,8 +24,8 @@ void RemoveReachableServer() {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) return;
   std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc" / L"server",
-                              ignored);
+  std::filesystem::remove_all(
+      std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc" / L"server", ignored);
 }
 
 }  // namespace

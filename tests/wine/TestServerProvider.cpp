@@ -79,8 +79,8 @@ std::optional<std::wstring> Folder() {
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
   char buffer[4096];
@@ -263,8 +263,7 @@ DWORD Cancel(const std::wstring& folder, const std::wstring& name, BOOL force) {
   return ERROR_NOT_CONNECTED;
 }
 
-DWORD AddConnection(const char* call, LPNETRESOURCEW resource, LPWSTR password, LPWSTR user,
-                    const std::string& flags) {
+DWORD AddConnection(const char* call, LPNETRESOURCEW resource, LPWSTR password, LPWSTR user, const std::string& flags) {
   std::optional<std::wstring> folder = Folder();
   if (!folder) return WN_NO_NETWORK;
   DWORD answer = resource == nullptr ? WN_BAD_VALUE : Connect(*folder, *resource, password, user);
@@ -304,8 +303,8 @@ DWORD WINAPI NPCancelConnection(LPWSTR name, BOOL force) {
   std::optional<std::wstring> folder = Folder();
   if (!folder) return WN_NO_NETWORK;
   DWORD answer = name == nullptr ? WN_NOT_CONNECTED : Cancel(*folder, name, force);
-  Log(*folder, "NPCancelConnection name=" + Quoted(name) + " force=" + std::to_string(force) + " -> " +
-                   std::to_string(answer));
+  Log(*folder,
+      "NPCancelConnection name=" + Quoted(name) + " force=" + std::to_string(force) + " -> " + std::to_string(answer));
   return answer;
 }
 

@@ -108,7 +108,8 @@ TEST(TestServer, ConnectAndDisconnectReachTheServerThroughTheSystemsNetworkServi
             "NPAddConnection3 type=1 local=\"\" remote=\"\\\\server\\odd\" user=\"bob\" "
             "password=\"s3cret\" flags=0 -> 1311\n"},
            {"user and password outside ASCII arrive intact",
-            {{L"-c \\\\server\\docs bj\u00F6rn\u20AC " + Enc(u"sm\u00F6rg\u00E5s"), "Connesso a  \"\\\\server\\docs\""}},
+            {{L"-c \\\\server\\docs bj\u00F6rn\u20AC " + Enc(u"sm\u00F6rg\u00E5s"),
+              "Connesso a  \"\\\\server\\docs\""}},
             "NPAddConnection3 type=1 local=\"\" remote=\"\\\\server\\docs\" user=\"bj\xC3\xB6rn\xE2\x82\xAC\" "
             "password=\"sm\xC3\xB6rg\xC3\xA5s\" flags=0 -> 0\n"},
            {"names outside code page 1252 reach the server intact; the line has their best fit",

@@ -22,8 +22,8 @@ bool SameUser(const ShareMount& mount, const Identity& identity, const DefaultDo
   return SameName(mounted.empty() ? fallback : mounted, identity.domain.empty() ? fallback : identity.domain);
 }
 
-ServerState CheckServer(const std::vector<ShareMount>& mounts, std::string_view server,
-                        std::string_view share, const Identity& identity, const DefaultDomain& defaultDomain) {
+ServerState CheckServer(const std::vector<ShareMount>& mounts, std::string_view server, std::string_view share,
+                        const Identity& identity, const DefaultDomain& defaultDomain) {
   ServerState state = ServerState::Free;
   for (const ShareMount& mount : mounts) {
     if (!SameName(mount.server, server)) continue;

@@ -32,8 +32,8 @@ enum class ServerState {
   Connected,  // this share already mounted for this user
   OtherUser,  // the server has a mount for another user, or for none
 };
-ServerState CheckServer(const std::vector<ShareMount>& mounts, std::string_view server,
-                        std::string_view share, const Identity& identity, const DefaultDomain& defaultDomain);
+ServerState CheckServer(const std::vector<ShareMount>& mounts, std::string_view server, std::string_view share,
+                        const Identity& identity, const DefaultDomain& defaultDomain);
 
 // The address that names exactly this mount, its user included.
 std::string MountUri(const ShareMount& mount);

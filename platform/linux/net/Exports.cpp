@@ -19,8 +19,8 @@ DWORD Guarded(Call call) noexcept {
   } catch (const std::bad_alloc&) {
     return NetFailure::Encode(NetFailure::Kind::OutOfMemory);
   } catch (const std::system_error& failure) {
-    bool isErrno = failure.code().category() == std::generic_category() ||
-                   failure.code().category() == std::system_category();
+    bool isErrno =
+        failure.code().category() == std::generic_category() || failure.code().category() == std::system_category();
     return isErrno ? NetFailure::Encode(NetFailure::Kind::System, failure.code().value())
                    : NetFailure::Encode(NetFailure::Kind::Other);
   } catch (...) {

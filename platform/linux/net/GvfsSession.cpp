@@ -118,13 +118,14 @@ GioResult ConnectBus() {
   GioResult error = RunBounded(
       Waits::OnSession, SessionBounds::BusConnect,
       [](Pending* pending, GCancellable* cancellable) {
-        g_bus_get(G_BUS_TYPE_SESSION, cancellable,
-                  [](GObject*, GAsyncResult* result, gpointer data) {
-                    GError* failure = nullptr;
-                    gpointer connection = g_bus_get_finish(result, &failure);
-                    static_cast<Pending*>(data)->Finish(connection, failure);
-                  },
-                  pending);
+        g_bus_get(
+            G_BUS_TYPE_SESSION, cancellable,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+              GError* failure = nullptr;
+              gpointer connection = g_bus_get_finish(result, &failure);
+              static_cast<Pending*>(data)->Finish(connection, failure);
+            },
+            pending);
       },
       &bus);
   if (error) return error;
@@ -136,8 +137,8 @@ GioResult ConnectBus() {
 }
 
 // A call to the bus whose timeout is ours; a timeout holds for the run.
-GioResult CallBus(const char* name, const char* path, const char* interface, const char* method,
-                  GVariant* parameters, const GVariantType* replyType, GVariant** reply) {
+GioResult CallBus(const char* name, const char* path, const char* interface, const char* method, GVariant* parameters,
+                  const GVariantType* replyType, GVariant** reply) {
   if (stalled) return stalled;
   g_autoptr(GError) error = nullptr;
   *reply = g_dbus_connection_call_sync(sessionBus.get(), name, path, interface, method, parameters, replyType,
@@ -150,9 +151,8 @@ GioResult CallBus(const char* name, const char* path, const char* interface, con
 
 GioResult GvfsdRuns(bool& runs) {
   g_autoptr(GVariant) reply = nullptr;
-  GioResult error = CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                            "NameHasOwner", g_variant_new("(s)", "org.gtk.vfs.Daemon"), G_VARIANT_TYPE("(b)"),
-                            &reply);
+  GioResult error = CallBus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                            g_variant_new("(s)", "org.gtk.vfs.Daemon"), G_VARIANT_TYPE("(b)"), &reply);
   if (!error) g_variant_get(reply, "(b)", &runs);
   return error;
 }
@@ -180,9 +180,8 @@ std::vector<ShareMount> ShareMountsOf(GVariant* reply) {
 SessionMounts AskMountTracker() {
   SessionMounts session;
   g_autoptr(GVariant) reply = nullptr;
-  session.error = CallBus("org.gtk.vfs.Daemon", "/org/gtk/vfs/mounttracker", "org.gtk.vfs.MountTracker",
-                          "ListMounts2", g_variant_new("(b)", FALSE),
-                          G_VARIANT_TYPE("(a(sossssssbay(aya{sv})ay))"), &reply);
+  session.error = CallBus("org.gtk.vfs.Daemon", "/org/gtk/vfs/mounttracker", "org.gtk.vfs.MountTracker", "ListMounts2",
+                          g_variant_new("(b)", FALSE), G_VARIANT_TYPE("(a(sossssssbay(aya{sv})ay))"), &reply);
   if (!session.error) session.shares = ShareMountsOf(reply);
   return session;
 }
@@ -228,8 +227,7 @@ void OnAskPassword(GMountOperation* operation, const char*, const char*, const c
     g_mount_operation_set_anonymous(operation, TRUE);
   } else {
     g_mount_operation_set_username(operation, identity.anonymous ? "" : identity.user.c_str());
-    g_mount_operation_set_domain(operation,
-                                 identity.domain.empty() ? defaultDomain : identity.domain.c_str());
+    g_mount_operation_set_domain(operation, identity.domain.empty() ? defaultDomain : identity.domain.c_str());
     g_mount_operation_set_password(operation, answers->password->c_str());
   }
   g_mount_operation_reply(operation, G_MOUNT_OPERATION_HANDLED);
@@ -271,16 +269,17 @@ GioResult MountShare(const std::string& uri, const Identity& identity, const std
   Answers answers{&identity, &password};
   g_signal_connect(operation, "ask-password", G_CALLBACK(OnAskPassword), &answers);
   g_signal_connect(operation, "ask-question", G_CALLBACK(OnAskQuestion), nullptr);
-  GioResult result = RunBounded(Waits::OnServer, SessionBounds::Mount, [&](Pending* pending, GCancellable* cancellable) {
-    g_file_mount_enclosing_volume(
-        file, G_MOUNT_MOUNT_NONE, operation, cancellable,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          GError* failure = nullptr;
-          g_file_mount_enclosing_volume_finish(G_FILE(source), result, &failure);
-          static_cast<Pending*>(data)->Finish(nullptr, failure);
-        },
-        pending);
-  });
+  GioResult result =
+      RunBounded(Waits::OnServer, SessionBounds::Mount, [&](Pending* pending, GCancellable* cancellable) {
+        g_file_mount_enclosing_volume(
+            file, G_MOUNT_MOUNT_NONE, operation, cancellable,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              GError* failure = nullptr;
+              g_file_mount_enclosing_volume_finish(G_FILE(source), result, &failure);
+              static_cast<Pending*>(data)->Finish(nullptr, failure);
+            },
+            pending);
+      });
   // A call left behind may still ask; it must not read what is gone.
   g_signal_handlers_disconnect_by_data(operation, &answers);
   return result;
@@ -364,15 +363,13 @@ NameRequest OwnName(const std::string& name, std::chrono::milliseconds wait) {
   bool acquired = false;
   GMainContext* context = Context();
   g_main_context_push_thread_default(context);
-  Subscription subscription(
-      sessionBus.get(),
-      g_dbus_connection_signal_subscribe(
-          sessionBus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameAcquired", "/org/freedesktop/DBus",
-          name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
-          [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer flag) {
-            *static_cast<bool*>(flag) = true;
-          },
-          &acquired, nullptr));
+  Subscription subscription(sessionBus.get(),
+                            g_dbus_connection_signal_subscribe(
+                                sessionBus.get(), "org.freedesktop.DBus", "org.freedesktop.DBus", "NameAcquired",
+                                "/org/freedesktop/DBus", name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE,
+                                [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+                                   gpointer flag) { *static_cast<bool*>(flag) = true; },
+                                &acquired, nullptr));
   g_main_context_pop_thread_default(context);
   g_autoptr(GVariant) reply = nullptr;
   // Flags 0: queued behind the owner, never taking it from one.

@@ -5,8 +5,7 @@
 
 namespace LinuxNet {
 
-Identity SplitUserName(std::u16string_view userName, std::u16string_view password,
-                       std::string_view loginName) {
+Identity SplitUserName(std::u16string_view userName, std::u16string_view password, std::string_view loginName) {
   Identity identity;
   if (userName.empty() && password.empty()) {
     identity.anonymous = true;

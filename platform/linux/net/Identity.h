@@ -16,8 +16,7 @@ struct Identity {
 
 // An empty user name with an empty password is anonymous, with a password
 // it is the local login name.
-Identity SplitUserName(std::u16string_view userName, std::u16string_view password,
-                       std::string_view loginName);
+Identity SplitUserName(std::u16string_view userName, std::u16string_view password, std::string_view loginName);
 
 // A user and domain that are valid UTF-8 without controls: the only kind
 // GVfs's SMB backend can be given without crashing.

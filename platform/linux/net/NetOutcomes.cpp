@@ -102,8 +102,7 @@ std::span<const Outcome> OutcomeTable() { return Table; }
 
 std::optional<DWORD> Classify(Stage stage, Domain domain, int code) {
   for (const Outcome& row : Table)
-    if (row.stage == stage && row.domain == domain && (row.code == code || row.code == AnyCode))
-      return row.result;
+    if (row.stage == stage && row.domain == domain && (row.code == code || row.code == AnyCode)) return row.result;
   return std::nullopt;
 }
 

@@ -24,8 +24,8 @@ namespace {
 using Directory = Owned<DIR, closedir>;
 
 bool IsBelow(std::string_view path, std::string_view directory) {
-  return path == directory || (path.starts_with(directory) && path.size() > directory.size() &&
-                               path[directory.size()] == '/');
+  return path == directory ||
+         (path.starts_with(directory) && path.size() > directory.size() && path[directory.size()] == '/');
 }
 
 // A link's target; a target too long to read whole is read again with a
@@ -110,7 +110,8 @@ std::optional<std::vector<std::uint32_t>> SocketsOf(int pid) {
   while (dirent* descriptor = readdir(descriptors.get())) {
     if (!IsNumber(descriptor->d_name)) continue;
     std::string target = LinkTarget(folder + "/" + descriptor->d_name);
-    if (target.starts_with("socket:[")) inodes.push_back(static_cast<std::uint32_t>(std::strtoul(target.c_str() + 8, nullptr, 10)));
+    if (target.starts_with("socket:["))
+      inodes.push_back(static_cast<std::uint32_t>(std::strtoul(target.c_str() + 8, nullptr, 10)));
   }
   return inodes;
 }

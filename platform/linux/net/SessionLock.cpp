@@ -11,8 +11,8 @@ namespace LinuxNet {
 // the form its name is compared in.
 std::string ServerLockName(std::string_view server) {
   std::string key = NameKey(server);
-  g_autofree gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.data(),
-                                                           static_cast<gssize>(key.size()));
+  g_autofree gchar* digest =
+      g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.data(), static_cast<gssize>(key.size()));
   return "org.condivo.Connections.Server_" + std::string(digest, 40);
 }
 

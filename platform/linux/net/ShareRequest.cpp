@@ -10,8 +10,8 @@ std::u16string_view Text(LPCWSTR text) { return text ? std::u16string_view(text)
 
 }  // namespace
 
-std::variant<DWORD, ShareRequest> ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password,
-                                                   LPCWSTR userName, std::string_view loginName) {
+std::variant<DWORD, ShareRequest> ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName,
+                                                   std::string_view loginName) {
   if (!resource || !resource->lpRemoteName) return Classify(Stage::Request, NoRecord);
   if (resource->dwType != RESOURCETYPE_DISK && resource->dwType != RESOURCETYPE_ANY)
     return Classify(Stage::Request, OtherResourceType);

@@ -22,7 +22,7 @@ struct ShareRequest {
 };
 
 // loginName stands for an empty user name given with a password.
-std::variant<DWORD, ShareRequest> ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password,
-                                                   LPCWSTR userName, std::string_view loginName);
+std::variant<DWORD, ShareRequest> ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName,
+                                                   std::string_view loginName);
 
 }  // namespace LinuxNet

@@ -19,8 +19,8 @@ std::vector<std::u16string_view> SplitAtBackslashes(std::u16string_view text) {
 }
 
 bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 // A character that is not ASCII but that case mapping, case folding or the
@@ -79,9 +79,7 @@ std::optional<UncPath> ParseUnc(std::u16string_view text) {
   return path;
 }
 
-bool IsPlainName(std::string_view component) {
-  return !component.empty() && component != "." && component != "..";
-}
+bool IsPlainName(std::string_view component) { return !component.empty() && component != "." && component != ".."; }
 
 bool IsPlainText(std::string_view text) {
   const gchar* end = nullptr;
@@ -105,9 +103,7 @@ bool IsHostName(std::string_view server) {
   return true;
 }
 
-bool IsShareName(std::string_view share) {
-  return IsPlainName(share) && IsPlainText(share) && ReachesItself(share);
-}
+bool IsShareName(std::string_view share) { return IsPlainName(share) && IsPlainText(share) && ReachesItself(share); }
 
 bool IsDiskShareName(std::string_view share) { return !SameName(share, "IPC$"); }
 

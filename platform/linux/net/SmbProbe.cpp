@@ -66,8 +66,8 @@ void Copy(char* out, int size, const std::string& text) {
   out[size - 1] = '\0';
 }
 
-void Authenticate(SMBCCTX* context, const char*, const char*, char* domain, int domainSize,
-                  char* user, int userSize, char* password, int passwordSize) {
+void Authenticate(SMBCCTX* context, const char*, const char*, char* domain, int domainSize, char* user, int userSize,
+                  char* password, int passwordSize) {
   const Library* library = Load();
   auto* credentials = static_cast<Credentials*>(library->getUserData(context));
   const Identity& identity = *credentials->identity;

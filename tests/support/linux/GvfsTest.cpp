@@ -129,9 +129,7 @@ int OpenThroughFuse(const std::string& path) {
   return descriptor;
 }
 
-milliseconds Since(Clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-}
+milliseconds Since(Clock::time_point start) { return std::chrono::duration_cast<milliseconds>(Clock::now() - start); }
 
 std::vector<int> Numbers(const std::string& text) {
   std::vector<int> numbers;
@@ -143,16 +141,15 @@ std::vector<int> Numbers(const std::string& text) {
 }
 
 bool Listening(const std::string& address, int port) {
-  return ProcessTest::Run({"/bin/bash", "-c", "exec 3<>/dev/tcp/" + address + "/" + std::to_string(port)})
-             .status == 0;
+  return ProcessTest::Run({"/bin/bash", "-c", "exec 3<>/dev/tcp/" + address + "/" + std::to_string(port)}).status == 0;
 }
 
 int OwnerOf(const std::string& name, const Environment& changes) {
-  std::string reply = Spawn({"/usr/bin/gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                             "--object-path", "/org/freedesktop/DBus", "--method",
-                             "org.freedesktop.DBus.GetConnectionUnixProcessID", name},
-                            changes)
-                          .out;
+  std::string reply =
+      Spawn({"/usr/bin/gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID", name},
+            changes)
+          .out;
   for (char& c : reply)
     if (c == '(' || c == ',' || c == ')') c = ' ';
   std::vector<int> numbers = Numbers(reply);
@@ -250,10 +247,10 @@ PrivateSession::PrivateSession() {
   std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
   // The private session's bus configuration, listening here instead; the
   // bus hands its environment on to gvfsd, which then starts no FUSE view.
-  Outcome bus = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + Services() + "/dbus/services.conf",
-                       "--address=unix:dir=" + runtimeDir, "--fork", "--print-address=1", "--print-pid=1"},
-                      {{"XDG_RUNTIME_DIR", runtimeDir}, {"GVFS_DISABLE_FUSE", "1"},
-                       {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+  Outcome bus =
+      Spawn({"/usr/bin/dbus-daemon", "--config-file=" + Services() + "/dbus/services.conf",
+             "--address=unix:dir=" + runtimeDir, "--fork", "--print-address=1", "--print-pid=1"},
+            {{"XDG_RUNTIME_DIR", runtimeDir}, {"GVFS_DISABLE_FUSE", "1"}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
   std::istringstream printed(bus.out);
   std::string pid;
   if (bus.status == 0 && std::getline(printed, address) && std::getline(printed, pid) && !pid.empty())
@@ -270,8 +267,7 @@ PrivateSession::~PrivateSession() {
   if (busPid > 0) kill(busPid, SIGKILL);
   WaitUntil([&] {
     for (int pid : pids)
-      if (ReadLine("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos &&
-          kill(pid, 0) == 0)
+      if (ReadLine("/proc/" + std::to_string(pid) + "/stat").find(") Z") == std::string::npos && kill(pid, 0) == 0)
         return false;
     return true;
   });
@@ -297,8 +293,10 @@ void GvfsSession::SetUp() {
   ASSERT_FALSE(ReadLine(Services() + "/dbus/address").empty()) << "no private session bus";
   ASSERT_TRUE(Session().contains("DBUS_SESSION_BUS_ADDRESS")) << "no session in " << Services() << "/env.sh";
   for (const auto& [name, value] : Session()) {
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
   UnmountAll();
 }

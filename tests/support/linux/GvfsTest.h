@@ -34,7 +34,7 @@ std::string Services();  // the services' folder; empty when not set
 // by linux-start.sh --netns) on first use; whether this process is in it.
 // The fixture calls it: a test uses it to require that namespace.
 bool InServicesNetwork();
-std::string Program();   // the condivo under test
+std::string Program();  // the condivo under test
 
 // The private session as the services script wrote it (its env.sh).
 const Environment& Session();

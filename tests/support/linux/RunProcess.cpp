@@ -25,8 +25,10 @@ std::vector<std::string> ChildEnvironment(const Options& options) {
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
   for (const auto& [name, value] : options.environment) {
-    if (value) variables[name] = *value;
-    else variables.erase(name);
+    if (value)
+      variables[name] = *value;
+    else
+      variables.erase(name);
   }
   std::vector<std::string> result;
   for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
@@ -62,8 +64,7 @@ Outcome Run(const std::vector<std::string>& argv, const Options& options) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = ChildEnvironment(options);
   pid_t pid;
-  int error = posix_spawn(&pid, args[0].c_str(), &actions, &attributes, Pointers(args).data(),
-                          Pointers(env).data());
+  int error = posix_spawn(&pid, args[0].c_str(), &actions, &attributes, Pointers(args).data(), Pointers(env).data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(outPipe[1]);

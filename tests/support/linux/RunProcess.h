@@ -11,10 +11,10 @@
 namespace ProcessTest {
 
 struct Outcome {
-  int status = -1;       // exit status, or -1 when ended by a signal
+  int status = -1;  // exit status, or -1 when ended by a signal
   int signal = 0;
   bool timedOut = false;
-  std::string out;       // standard output, bytes as written
+  std::string out;  // standard output, bytes as written
   std::string err;
 };
 

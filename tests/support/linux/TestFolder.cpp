@@ -40,12 +40,21 @@ void WriteClipboardStandIn(const std::string& folder, const std::string& name, i
   WriteFile(record,
             "#!/bin/sh\n"
             "PATH=/usr/bin:/bin\n"
-            "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + ".args'\n"
-            "streams=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\n"
-            "printf '%s\\n' \"$streams\" > '" + record + ".stdout'\n"
-            "env > '" + record + ".env'\n"
-            "cat > '" + record + ".stdin'\n"
-            "exit " + std::to_string(status) + "\n",
+            "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                record +
+                ".args'\n"
+                "streams=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                "printf '%s\\n' \"$streams\" > '" +
+                record +
+                ".stdout'\n"
+                "env > '" +
+                record +
+                ".env'\n"
+                "cat > '" +
+                record +
+                ".stdin'\n"
+                "exit " +
+                std::to_string(status) + "\n",
             /*executable=*/true);
 }
 

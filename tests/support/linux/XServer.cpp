@@ -16,8 +16,10 @@ XServer StartXServer() {
   options.timeout = std::chrono::seconds(20);
   Outcome started = Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/xvfb-start.sh", server.state}, options);
   std::string display = started.out.substr(0, started.out.find('\n'));
-  if (started.status == 0 && display.starts_with(":")) server.display = display;
-  else server.log = started.err;
+  if (started.status == 0 && display.starts_with(":"))
+    server.display = display;
+  else
+    server.log = started.err;
   return server;
 }
 

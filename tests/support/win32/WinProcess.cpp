@@ -72,8 +72,8 @@ Child::Child(const std::wstring& program, const std::wstring& argumentsText, con
     ChildPipe(inRead, s.input, true);
   } else {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    *inRead.Out() = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                nullptr);
+    *inRead.Out() =
+        CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     if (inRead.get() == INVALID_HANDLE_VALUE) Fail("CreateFileW(NUL)");
   }
 
@@ -175,10 +175,14 @@ std::wstring WindowsPath(const std::string& path) {
 std::string Printable(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {
-    if (c == '\r') out += "\\r";
-    else if (c == '\n') out += "\\n\n";
-    else if (c < 0x20 || c >= 0x7F) out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
-    else out += static_cast<char>(c);
+    if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n\n";
+    else if (c < 0x20 || c >= 0x7F)
+      out += "\\x" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+    else
+      out += static_cast<char>(c);
   }
   return out;
 }

@@ -54,8 +54,7 @@ class Child {
 
 Outcome Run(const std::wstring& program, const std::wstring& argumentsText, const Options& options = {});
 // The arguments quoted so that the program's splitting gives them back.
-Outcome Run(const std::wstring& program, const std::vector<std::wstring>& arguments,
-            const Options& options = {});
+Outcome Run(const std::wstring& program, const std::vector<std::wstring>& arguments, const Options& options = {});
 
 // One argument as it must appear on a command line for the program: quotes
 // around blanks, tabs or an empty text, nothing else changed. There is no

@@ -8,7 +8,10 @@ using Platform::Utf8ToUtf16;
 namespace {
 
 TEST(Utf8, ValidTextBecomesUtf16AndBack) {
-  struct Case { std::string utf8; std::u16string utf16; };
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
   for (const Case& c : std::vector<Case>{{"", u""},
                                          {"plain", u"plain"},
                                          {"caff\xC3\xA8 \xE2\x82\xAC", u"caff\xE8 \x20AC"},
@@ -20,15 +23,17 @@ TEST(Utf8, ValidTextBecomesUtf16AndBack) {
 }
 
 TEST(Utf8, InvalidBytesAreEscapedAndComeBackUnchanged) {
-  struct Case { std::string bytes; std::u16string utf16; };
-  for (const Case& c : std::vector<Case>{
-           {"\xFF", u"\xDCFF"},
-           {"caff\xE8", u"caff\xDCE8"},               // Latin-1
-           {"\xC3", u"\xDCC3"},                       // truncated sequence
-           {"\xC0\xAF", u"\xDCC0\xDCAF"},             // overlong
-           {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},   // encoded surrogate
-           {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // above U+10FFFF
-           {"\x80x", u"\xDC80x"}}) {
+  struct Case {
+    std::string bytes;
+    std::u16string utf16;
+  };
+  for (const Case& c : std::vector<Case>{{"\xFF", u"\xDCFF"},
+                                         {"caff\xE8", u"caff\xDCE8"},                        // Latin-1
+                                         {"\xC3", u"\xDCC3"},                                // truncated sequence
+                                         {"\xC0\xAF", u"\xDCC0\xDCAF"},                      // overlong
+                                         {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},            // encoded surrogate
+                                         {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},  // above U+10FFFF
+                                         {"\x80x", u"\xDC80x"}}) {
     EXPECT_EQ(Utf8ToUtf16(c.bytes), c.utf16);
     EXPECT_EQ(Utf16ToUtf8(c.utf16), c.bytes);
     for (std::size_t i = 0; i < c.utf16.size(); ++i)  // what the cipher keeps

@@ -12,16 +12,17 @@ TEST(ReducedCharacters, NamesEveryCharacterAboveU00FF) {
     std::u16string password;
     std::string names;
   };
-  for (const Case& c : std::vector<Case>{
-           {u"", ""},
-           {u"caff\u00E8 \u00FF", ""},
-           {u"x\u20AC", "U+20AC"},
-           {u"\u0100\u20AC\u4E2D", "U+0100, U+20AC, U+4E2D"},
-           {u"\xDC80", "U+DC80"},
-           {u"a\xDC80\xDCFF" u"b", "U+DC80, U+DCFF"},
-           {u"\xDC7F\xDD00", "U+DC7F, U+DD00"},
-           {u"\U0001F600", "U+1F600"},
-           {u"\xD83D", "U+D83D"}}) {
+  for (const Case& c : std::vector<Case>{{u"", ""},
+                                         {u"caff\u00E8 \u00FF", ""},
+                                         {u"x\u20AC", "U+20AC"},
+                                         {u"\u0100\u20AC\u4E2D", "U+0100, U+20AC, U+4E2D"},
+                                         {u"\xDC80", "U+DC80"},
+                                         {u"a\xDC80\xDCFF"
+                                          u"b",
+                                          "U+DC80, U+DCFF"},
+                                         {u"\xDC7F\xDD00", "U+DC7F, U+DD00"},
+                                         {u"\U0001F600", "U+1F600"},
+                                         {u"\xD83D", "U+D83D"}}) {
     SCOPED_TRACE(c.names);
     EXPECT_EQ(Condivo::ReducedCharacters(c.password), c.names);
   }

@@ -29,24 +29,23 @@ TEST(SameUser, NamesWithoutCaseAndAMissingDomainIsTheDefaultOne) {
     Identity identity;
     bool same;
   };
-  for (const Case& c : std::vector<Case>{
-           {Mounted("h", "s", "alice"), Named("ALICE"), true},
-           {Mounted("h", "s", "alice"), Named("alice", "WORKGROUP"), true},
-           {Mounted("h", "s", "alice"), Named("alice", "workgroup"), true},
-           {Mounted("h", "s", "alice", "WORKGROUP"), Named("alice"), true},
-           {Mounted("h", "s", "alice", "WORKGROUP"), Named("alice", "workgroup"), true},
-           {Mounted("h", "s", "alice", "WORKGROUP"), Named("alice", "OTHER"), false},
-           {Mounted("h", "s", "alice"), Named("alice", "OTHER"), false},
-           {Mounted("h", "s", "alice", "OTHER"), Named("alice"), false},
-           {Mounted("h", "s", "alice", "OTHER"), Named("ALICE", "other"), true},
-           {Mounted("h", "s", "alice"), Named("bob"), false},
-           {Mounted("h", "s", "alice"), Anonymous(), false},
-           {Mounted("h", "s", std::nullopt), Named("alice"), false},
-           {Mounted("h", "s", std::nullopt), Anonymous(), true}}) {
+  for (const Case& c : std::vector<Case>{{Mounted("h", "s", "alice"), Named("ALICE"), true},
+                                         {Mounted("h", "s", "alice"), Named("alice", "WORKGROUP"), true},
+                                         {Mounted("h", "s", "alice"), Named("alice", "workgroup"), true},
+                                         {Mounted("h", "s", "alice", "WORKGROUP"), Named("alice"), true},
+                                         {Mounted("h", "s", "alice", "WORKGROUP"), Named("alice", "workgroup"), true},
+                                         {Mounted("h", "s", "alice", "WORKGROUP"), Named("alice", "OTHER"), false},
+                                         {Mounted("h", "s", "alice"), Named("alice", "OTHER"), false},
+                                         {Mounted("h", "s", "alice", "OTHER"), Named("alice"), false},
+                                         {Mounted("h", "s", "alice", "OTHER"), Named("ALICE", "other"), true},
+                                         {Mounted("h", "s", "alice"), Named("bob"), false},
+                                         {Mounted("h", "s", "alice"), Anonymous(), false},
+                                         {Mounted("h", "s", std::nullopt), Named("alice"), false},
+                                         {Mounted("h", "s", std::nullopt), Anonymous(), true}}) {
     Workgroup workgroup;
     EXPECT_EQ(SameUser(c.mount, c.identity, workgroup.Get()), c.same)
-        << c.mount.user.value_or("(none)") << "\\" << c.mount.domain.value_or("") << " / " << c.identity.user
-        << "\\" << c.identity.domain;
+        << c.mount.user.value_or("(none)") << "\\" << c.mount.domain.value_or("") << " / " << c.identity.user << "\\"
+        << c.identity.domain;
     // Both ways round: the answer never depends on which came first.
     if (c.mount.user && !c.identity.anonymous) {
       ShareMount other = Mounted("h", "s", c.identity.user,
@@ -68,24 +67,24 @@ TEST(SameUser, AsksTheDefaultDomainOnlyWhenOneSideHasNone) {
 }
 
 TEST(CheckServer, OneUserPerServer) {
-  std::vector<ShareMount> mounts = {Mounted("127.0.0.1", "docs", "alice"), Mounted("127.0.0.2", "public", std::nullopt)};
+  std::vector<ShareMount> mounts = {Mounted("127.0.0.1", "docs", "alice"),
+                                    Mounted("127.0.0.2", "public", std::nullopt)};
   struct Case {
     std::string server, share;
     Identity identity;
     ServerState state;
   };
-  for (const Case& c : std::vector<Case>{
-           {"127.0.0.1", "docs", Named("alice"), ServerState::Connected},
-           {"127.0.0.1", "DOCS", Named("Alice"), ServerState::Connected},
-           {"127.0.0.1", "other", Named("alice"), ServerState::Free},
-           {"127.0.0.1", "docs", Named("bob"), ServerState::OtherUser},
-           {"127.0.0.1", "other", Named("bob"), ServerState::OtherUser},
-           {"127.0.0.1", "other", Named("alice", "OTHER"), ServerState::OtherUser},
-           {"127.0.0.1", "docs", Named("ALICE", "WORKGROUP"), ServerState::Connected},
-           {"127.0.0.1", "docs", Anonymous(), ServerState::OtherUser},
-           {"127.0.0.2", "public", Anonymous(), ServerState::Connected},
-           {"127.0.0.2", "docs", Named("alice"), ServerState::OtherUser},
-           {"127.0.0.3", "docs", Named("bob"), ServerState::Free}})
+  for (const Case& c : std::vector<Case>{{"127.0.0.1", "docs", Named("alice"), ServerState::Connected},
+                                         {"127.0.0.1", "DOCS", Named("Alice"), ServerState::Connected},
+                                         {"127.0.0.1", "other", Named("alice"), ServerState::Free},
+                                         {"127.0.0.1", "docs", Named("bob"), ServerState::OtherUser},
+                                         {"127.0.0.1", "other", Named("bob"), ServerState::OtherUser},
+                                         {"127.0.0.1", "other", Named("alice", "OTHER"), ServerState::OtherUser},
+                                         {"127.0.0.1", "docs", Named("ALICE", "WORKGROUP"), ServerState::Connected},
+                                         {"127.0.0.1", "docs", Anonymous(), ServerState::OtherUser},
+                                         {"127.0.0.2", "public", Anonymous(), ServerState::Connected},
+                                         {"127.0.0.2", "docs", Named("alice"), ServerState::OtherUser},
+                                         {"127.0.0.3", "docs", Named("bob"), ServerState::Free}})
     EXPECT_EQ(CheckServer(mounts, c.server, c.share, c.identity, Workgroup().Get()), c.state)
         << c.server << "\\" << c.share;
   EXPECT_EQ(CheckServer({}, "127.0.0.1", "docs", Named("alice"), Workgroup().Get()), ServerState::Free);
@@ -102,7 +101,8 @@ TEST(MountsOf, EveryMountOfTheShareWhoeverMountedIt) {
 }
 
 TEST(MountUri, NamesTheMountWithItsOwnUser) {
-  EXPECT_EQ(MountUri(Mounted("127.0.0.1", "my docs", "alice", "WORKGROUP")), "smb://WORKGROUP;alice@127.0.0.1/my%20docs");
+  EXPECT_EQ(MountUri(Mounted("127.0.0.1", "my docs", "alice", "WORKGROUP")),
+            "smb://WORKGROUP;alice@127.0.0.1/my%20docs");
   EXPECT_EQ(MountUri(Mounted("127.0.0.1", "public", std::nullopt)), "smb://127.0.0.1/public");
 }
 

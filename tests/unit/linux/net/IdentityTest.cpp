@@ -12,18 +12,17 @@ TEST(SplitUserName, WindowsForms) {
     bool anonymous;
     std::string name, domain;
   };
-  for (const Case& c : std::vector<Case>{
-           {u"alice", u"pw", false, "alice", ""},
-           {u"WORKGROUP\\alice", u"pw", false, "alice", "WORKGROUP"},
-           {u"alice@example.com", u"pw", false, "alice", "example.com"},
-           {u"a@b@example.com", u"pw", false, "a@b", "example.com"},
-           {u"DOM\\a@b", u"pw", false, "a@b", "DOM"},
-           {u"\\alice", u"pw", false, "alice", ""},
-           {u"alice@", u"", false, "alice", ""},
-           {u"", u"", true, "", ""},
-           {u"", u"pw", false, "login", ""},
-           {u"DOM\\", u"pw", false, "login", "DOM"},
-           {u"caff\xE8", u"", false, "caff\xC3\xA8", ""}}) {
+  for (const Case& c : std::vector<Case>{{u"alice", u"pw", false, "alice", ""},
+                                         {u"WORKGROUP\\alice", u"pw", false, "alice", "WORKGROUP"},
+                                         {u"alice@example.com", u"pw", false, "alice", "example.com"},
+                                         {u"a@b@example.com", u"pw", false, "a@b", "example.com"},
+                                         {u"DOM\\a@b", u"pw", false, "a@b", "DOM"},
+                                         {u"\\alice", u"pw", false, "alice", ""},
+                                         {u"alice@", u"", false, "alice", ""},
+                                         {u"", u"", true, "", ""},
+                                         {u"", u"pw", false, "login", ""},
+                                         {u"DOM\\", u"pw", false, "login", "DOM"},
+                                         {u"caff\xE8", u"", false, "caff\xC3\xA8", ""}}) {
     Identity identity = SplitUserName(c.user, c.password, "login");
     EXPECT_EQ(identity.anonymous, c.anonymous) << identity.user;
     EXPECT_EQ(identity.user, c.name);
@@ -35,7 +34,10 @@ TEST(IsSendable, UserAndDomainMustBeText) {
   EXPECT_TRUE(IsSendable({false, "alice", "WORKGROUP"}));
   EXPECT_TRUE(IsSendable({false, "caff\xC3\xA8", ""}));
   EXPECT_TRUE(IsSendable({true, "", ""}));
-  EXPECT_FALSE(IsSendable({false, "ali\xFF" "ce", ""}));
+  EXPECT_FALSE(IsSendable({false,
+                           "ali\xFF"
+                           "ce",
+                           ""}));
   EXPECT_FALSE(IsSendable({false, "alice", "WORK\xFF"}));
   EXPECT_FALSE(IsSendable({false, "ali\nce", ""}));
 }
