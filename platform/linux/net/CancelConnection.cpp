@@ -34,7 +34,7 @@ bool InUse(const ShareMount& mount) {
     channels = OpenChannels(*pid);
   }
   if (!channels || *channels > 0) return true;
-  return HasOpenFiles(mount.localPath);
+  return HasOpenFiles(mount.localPath).value_or(true);
 }
 
 }  // namespace
