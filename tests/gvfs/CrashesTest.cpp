@@ -1,5 +1,8 @@
-// A run killed while it holds a clear password leaves no copy of it
-// behind: the kernel writes no core of it, or one without the password.
+// How a run ends that cannot go on. Killed while it holds a clear
+// password, it leaves no copy of it behind: the kernel writes no core of
+// it, or one without the password. One whose threads cannot be made (the
+// process limit) says so in one line.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,12 +24,12 @@ std::string Utf16(const std::string& ascii) {
   return wide;
 }
 
-class GvfsDumps : public GvfsSession {};
+class GvfsCrashes : public GvfsSession {};
 
 // Core dumps on; the machine's core pattern is left as it is (here the plain
 // name `core`, in the working folder). SIGABRT while the server stalls the
 // mount: the password has been decoded and handed on by then.
-TEST_F(GvfsDumps, ACrashDuringAConnectWritesNoClearPassword) {
+TEST_F(GvfsCrashes, ACrashDuringAConnectWritesNoClearPassword) {
   const std::string folder = Services() + "/dumps-" + std::to_string(getpid());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -60,6 +63,36 @@ TEST_F(GvfsDumps, ACrashDuringAConnectWritesNoClearPassword) {
   }
   std::cout << cores << " core files\n";
   std::filesystem::remove_all(folder);
+}
+
+// Thread creation fails after 0..8 successes: the run answers as ever
+// (status 0), or it ends with status 1 and one line on standard error,
+// GLib's fatal errors included; never with a signal and nothing said.
+TEST_F(GvfsCrashes, ThreadsThatCannotBeMadeEndTheRunWithOneLine) {
+  const std::string connected = Line("Connesso a  \"" + Docs + "\"");
+  for (const std::string command : {"-c", "-d"}) {
+    for (int allowed = 0; allowed <= 8; ++allowed) {
+      SCOPED_TRACE(command + " with " + std::to_string(allowed) + " threads");
+      if (command == "-d") {
+        ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, connected);
+      }
+      std::vector<std::string> arguments = {command, Docs};
+      if (command == "-c") arguments.insert(arguments.end(), {"alice", alice});
+      Outcome run = Condivo(arguments, {{"LD_PRELOAD", FAIL_THREADS},
+                                        {"CONDIVO_THREADS_ALLOWED", std::to_string(allowed)},
+                                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+      std::cout << command << ", " << allowed << " threads: status " << run.status << ", " << run.out.size()
+                << " bytes out, err: " << run.err << "\n";
+      if (run.status == 0) {
+        EXPECT_EQ(run.err, "");
+      } else {
+        EXPECT_EQ(run.status, 1) << "signal " << run.signal;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.err.ends_with("\r\n")) << run.err;
+      }
+      UnmountAll();
+    }
+  }
 }
 
 }  // namespace
