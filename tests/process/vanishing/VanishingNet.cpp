@@ -1,0 +1,14 @@
+// A test build of the connection layer that needs a function the library
+// found at run time no longer has: the layer must fail to load, never fail
+// at its first call.
+#include "NetCalls.h"
+
+extern "C" unsigned long condivo_test_vanishing();
+
+namespace LinuxNet {
+
+DWORD AddConnection(const NETRESOURCEW*, LPCWSTR, LPCWSTR) { return condivo_test_vanishing(); }
+DWORD CancelConnection(LPCWSTR, bool) { return condivo_test_vanishing(); }
+DWORD FileAttributes(LPCWSTR) { return condivo_test_vanishing(); }
+
+}  // namespace LinuxNet
