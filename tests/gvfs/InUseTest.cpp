@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "GvfsTest.h"
+#include "Win32Api.h"
 
 using namespace GvfsTest;
 
@@ -264,6 +265,28 @@ TEST_F(GvfsInUse, AFileOpenOnAnotherShareOfTheServerDoesNotCount) {
   EXPECT_EQ(Condivo({"-d", Docs}).out, Line(OpenFiles));
   close(held);
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+// gvfsd-fuse lets go of a file a moment after its last close: a disconnect
+// right after a read through the view must not count it as open. In this
+// process, so that nothing but the call itself lies between the close and
+// the look.
+TEST_F(GvfsInUse, ADisconnectRightAfterAReadThroughTheViewSucceeds) {
+  const std::u16string name = u"\\\\127.0.0.1\\docs";
+  std::string file = FusePath(DocsMount) + "/hello.txt";
+  for (int round = 0; round < 6; ++round) {
+    if (round > 0) {
+      ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
+    }
+    int held = OpenThroughFuse(file);
+    ASSERT_GE(held, 0) << file;
+    char first;
+    ASSERT_EQ(read(held, &first, 1), 1);
+    close(held);
+    auto start = Clock::now();
+    EXPECT_EQ(WNetCancelConnection2W(name.c_str(), CONNECT_UPDATE_PROFILE, FALSE), 0u) << "round " << round;
+    std::cout << "-d right after a read, round " << round << ": " << Since(start).count() << " ms\n";
+  }
 }
 
 // carol, who is not root, in a GVfs session of her own: her file is held
