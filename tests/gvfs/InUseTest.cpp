@@ -289,6 +289,17 @@ TEST_F(GvfsInUse, ADisconnectRightAfterAReadThroughTheViewSucceeds) {
   }
 }
 
+// A session whose bus does not tell which process a connection is: the
+// backend's channels cannot be counted, so the idle share counts as in use.
+TEST_F(GvfsSession, ABackendWhoseProcessIsUnknownKeepsTheShare) {
+  PrivateSession session("GetConnectionUnixProcessID");
+  ASSERT_FALSE(session.address.empty());
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}, session.Changes()).out, Connected(Docs));
+  Outcome busy = Condivo({"-d", Docs}, session.Changes());
+  EXPECT_EQ(busy.out, Line(OpenFiles)) << busy.err;
+  EXPECT_EQ(Spawn({"/usr/bin/gio", "mount", "-u", "smb://alice@127.0.0.1/docs"}, session.Changes()).status, 0);
+}
+
 // carol, who is not root, in a GVfs session of her own: her file is held
 // by a program of hers that is not dumpable, whose descriptors she cannot
 // read.
