@@ -13,6 +13,7 @@
 #include <future>
 #include <set>
 
+#include "BareCompositor.h"
 #include "RunProcess.h"
 #include "ServingChildren.h"
 #include "TestFolder.h"
@@ -314,6 +315,20 @@ TEST_F(ClipboardHelpers, TheSessionChoosesTheHelper) {
     }
     RemoveTestFolder(bin);
   }
+}
+
+// GNOME's compositor offers no data-control: the text goes through wl-copy,
+// unmarked, as it always did.
+TEST_F(ClipboardHelpers, ACompositorWithoutDataControlGetsTheTextThroughWlCopy) {
+  BareCompositor compositor(folder);
+  ASSERT_FALSE(compositor.socket.empty());
+  WriteClipboardStandIn(folder, "wl-copy");
+  Outcome outcome =
+      Encode("pass word", {{"WAYLAND_DISPLAY", compositor.socket}, {"DISPLAY", UnreachableX}, {"PATH", folder}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(folder + "/wl-copy.args"), folder + "/wl-copy\n");
+  EXPECT_EQ(ReadFile(folder + "/wl-copy.stdin"), EncodedFrom(outcome.out));
 }
 
 TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
