@@ -90,7 +90,7 @@ TEST_F(WaylandClipboard, WlPasteGivesExactlyThePrintedTextAndTheRunDoesNotWaitFo
     std::vector<std::string> alsoSet;
   };
   // Each run replaces the selection the previous run still serves; an X
-  // display beside the Wayland one does not change the helper.
+  // display beside the Wayland one does not change which it serves.
   for (const Case& c : std::vector<Case>{{"s3cret", {}}, {"pass word", {"DISPLAY=:4711"}}, {"", {}}}) {
     auto start = std::chrono::steady_clock::now();
     Outcome outcome = AsDesktopUser({programFolder + "/condivo", "-p", c.password}, display, c.alsoSet);
