@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -117,7 +118,7 @@ TEST_F(RealClipboard, ACaptureReturnsAtOnceAndTheClipboardHoldsTheTextAfterwards
   for (std::string password : {"x", "another one"}) {
     Options options;
     options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}};
-    options.timeout = std::chrono::seconds(20);
+    options.timeout = std::chrono::seconds(5);
     auto start = std::chrono::steady_clock::now();
     Outcome outcome =
         ProcessTest::Run({"/bin/sh", "-c", "enc=$(\"$0\" -p \"$1\"); status=$?; printf %s \"$enc\"; exit $status",
@@ -152,6 +153,37 @@ TEST_F(RealClipboard, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboar
     // A fresh prefix each run: no earlier text can pass for this one.
     EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
   }
+}
+
+// The child keeps nothing of its caller: not its streams or other
+// descriptors, not its working folder (a share that -d must find idle), not
+// its terminal's hang-up.
+TEST_F(RealClipboard, TheServingChildHoldsNothingOfItsCallerAndOutlivesAHangUp) {
+  std::string folder = MakeTestFolder();
+  Options options;
+  options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}};
+  options.workingDirectory = folder;
+  options.timeout = std::chrono::seconds(5);
+  // An open descriptor without close-on-exec, as a careless caller leaves one.
+  Outcome outcome =
+      ProcessTest::Run({"/bin/sh", "-c", "exec 7<\"$1\"; exec \"$0\" -p x", CONDIVO_PROGRAM, folder}, options);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<pid_t> children = ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display);
+  ASSERT_EQ(children.size(), 1u);
+  std::string proc = "/proc/" + std::to_string(children[0]);
+  EXPECT_EQ(std::filesystem::read_symlink(proc + "/cwd"), "/");
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd")) {
+    std::string target = std::filesystem::read_symlink(fd.path());
+    int number = std::stoi(fd.path().filename());
+    if (number <= 2)
+      EXPECT_EQ(target, "/dev/null") << number;
+    else
+      EXPECT_TRUE(target.starts_with("socket:")) << number << " " << target;  // its X connection only
+  }
+  EXPECT_EQ(kill(children[0], SIGHUP), 0);
+  EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
+  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display), children);
+  RemoveTestFolder(folder);
 }
 
 TEST_F(RealClipboard, NoHelperRunsWhenTheDisplayAnswers) {
