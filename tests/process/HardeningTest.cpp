@@ -70,7 +70,8 @@ class Hardening : public testing::Test {
 
   std::future<Outcome> EncodeInBackground(const std::string& password) {
     Options options;
-    options.environment = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", folder}};
+    // A display nothing listens on: the helper is run.
+    options.environment = {{"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", folder}};
     options.timeout = std::chrono::seconds(30);
     return std::async(std::launch::async, [options, password] {
       return ProcessTest::Run({CONDIVO_PROGRAM, "-p", password}, options);
