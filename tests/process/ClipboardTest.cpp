@@ -387,4 +387,17 @@ TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
   }
 }
 
+// Interrupted while it waits for the display server, the run leaves no
+// child behind to take the selection later.
+TEST(SilentDisplay, AnInterruptedRunLeavesNoChild) {
+  SilentServer server = SilentServer::X11();
+  ASSERT_FALSE(server.name.empty());
+  Options options;
+  options.environment = {{"DISPLAY", server.name}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}};
+  options.timeout = std::chrono::seconds(10);
+  Outcome interrupted = ProcessTest::Run({"/usr/bin/timeout", "-s", "INT", "0.5", CONDIVO_PROGRAM, "-p", "x"}, options);
+  EXPECT_EQ(interrupted.status, 124);  // timeout's own: the program did not finish
+  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, "DISPLAY=" + server.name, std::chrono::seconds(1)));
+}
+
 }  // namespace

@@ -24,7 +24,10 @@ namespace {
 // Everything of the parent the child must not keep: its streams (a caller
 // capturing them would wait for the child), its other descriptors, its
 // working folder (it may be a share that -d must see idle), its terminal.
-int DetachChild(int reportFd) {
+int DetachChild(int reportFd, pid_t parent) {
+  // An interrupted run ends the child that has not yet answered it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+  if (::getppid() != parent) ::_exit(1);
   int moved = ::fcntl(reportFd, F_DUPFD_CLOEXEC, 3);
   if (moved < 0) ::_exit(1);
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -69,12 +72,15 @@ constexpr std::chrono::seconds AnsweredChildEnd{1};
 
 }  // namespace
 
-void SelectionReport::Send(SelectionStart start, const std::string& reason) {
-  if (fd_ < 0) return;
+bool SelectionReport::Send(SelectionStart start, const std::string& reason) {
+  if (fd_ < 0) return false;
+  // From here the child outlives its parent, which exits once it has read this.
+  ::prctl(PR_SET_PDEATHSIG, 0, 0, 0, 0);
   std::string bytes(1, static_cast<char>(start));
-  WriteAll(fd_, bytes + reason);
+  bool heard = ::getppid() == parent_ && WriteAll(fd_, bytes + reason) == 0;
   ::close(fd_);
   fd_ = -1;
+  return heard;
 }
 
 SelectionAnswer StartSelectionChild(const std::function<void(SelectionReport&)>& serve, std::chrono::milliseconds bound,
@@ -84,11 +90,12 @@ SelectionAnswer StartSelectionChild(const std::function<void(SelectionReport&)>&
     throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
   UniqueFd reading(pipeFds[0]);
   UniqueFd writing(pipeFds[1]);
+  pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: fork");
   if (pid == 0) {
     reading.reset();
-    SelectionReport report(DetachChild(writing.release()));
+    SelectionReport report(DetachChild(writing.release(), parent), parent);
     try {
       serve(report);
     } catch (...) {

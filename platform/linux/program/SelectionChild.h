@@ -3,6 +3,8 @@
 // it holds the selection, then serves it on its own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -23,11 +25,14 @@ struct SelectionAnswer {
 // The child's one message to its parent; sending closes the channel.
 class SelectionReport {
  public:
-  explicit SelectionReport(int fd) : fd_(fd) {}
-  void Send(SelectionStart start, const std::string& reason = {});
+  SelectionReport(int fd, pid_t parent) : fd_(fd), parent_(parent) {}
+  // False when the parent is gone (the run was interrupted): the child then
+  // gives up the selection instead of serving it.
+  bool Send(SelectionStart start, const std::string& reason = {});
 
  private:
   int fd_;
+  pid_t parent_;
 };
 
 // Runs serve in a child that holds no descriptor of ours (its standard

@@ -98,7 +98,7 @@ void ServeWaylandClipboard(const std::string& text, SelectionReport& report) {
     return;
   }
   // Set, even if another client replaced it already.
-  report.Send(SelectionStart::Serving);
+  if (!report.Send(SelectionStart::Serving)) return;
   while (!session.cancelled && !session.finished && wl_display_dispatch(d) >= 0) {
   }
 }

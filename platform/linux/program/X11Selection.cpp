@@ -123,7 +123,7 @@ void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
                                                                     : "the X server did not give us the clipboard");
     return;
   }
-  report.Send(SelectionStart::Serving);
+  if (!report.Send(SelectionStart::Serving)) return;
 
   // Until another client owns it, or the server goes (no event then).
   while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
