@@ -7,8 +7,12 @@ extern "C" unsigned long condivo_test_vanishing();
 
 namespace LinuxNet {
 
-DWORD AddConnection(const NETRESOURCEW*, LPCWSTR, LPCWSTR) { return condivo_test_vanishing(); }
-DWORD CancelConnection(LPCWSTR, bool) { return condivo_test_vanishing(); }
-DWORD FileAttributes(LPCWSTR) { return condivo_test_vanishing(); }
+class Session {};
+RunSession StartSession() { return RunSession(new Session()); }
+void SessionEnd::operator()(Session* session) const { delete session; }
+
+DWORD AddConnection(Session&, const NETRESOURCEW*, LPCWSTR, LPCWSTR) { return condivo_test_vanishing(); }
+DWORD CancelConnection(Session&, LPCWSTR, bool) { return condivo_test_vanishing(); }
+DWORD FileAttributes(Session&, LPCWSTR) { return condivo_test_vanishing(); }
 
 }  // namespace LinuxNet
