@@ -21,23 +21,28 @@ namespace {
 
 // Whether anything uses the mount: a channel of its backend (an open file,
 // through GIO or FUSE, whoever holds it), or a process with a working
-// folder, root or descriptor in its FUSE view. What cannot be read counts
-// as in use: a disconnect without force never guesses. A file closed a
-// moment ago through the FUSE view is let go by gvfsd-fuse a moment later:
-// channels still open are looked at again for Bounds::ClosingFiles.
+// folder, root, program or descriptor in its FUSE view. What cannot be
+// read counts as in use: a disconnect without force never guesses. A file
+// closed a moment ago through the FUSE view is let go by gvfsd-fuse a
+// moment later: channels only it holds are looked at again for
+// Bounds::ClosingFiles, and then the walk once more.
 bool InUse(Session& session, const ShareMount& mount) {
   if (mount.backend.empty()) return true;
   std::optional<int> pid = ConnectionPid(session, mount.backend);
   if (!pid) return true;
   using namespace std::chrono;
   auto deadline = steady_clock::now() + Bounds::ClosingFiles;
-  std::optional<int> channels = OpenChannels(*pid);
-  while (channels && *channels > 0 && steady_clock::now() < deadline) {
+  std::optional<Channels> channels = OpenChannels(*pid);
+  if (!channels) return true;
+  std::optional<ShareUse> use = ShareUseOf(mount.localPath, *channels);
+  if (use != ShareUse::Unsettled) return use != ShareUse::Idle;
+  while (steady_clock::now() < deadline) {
     std::this_thread::sleep_for(Bounds::ClosingFilesPoll);
     channels = OpenChannels(*pid);
+    if (!channels) return true;
+    if (channels->empty()) return ShareUseOf(mount.localPath, *channels) != ShareUse::Idle;
   }
-  if (!channels || *channels > 0) return true;
-  return HasOpenFiles(mount.localPath).value_or(true);
+  return true;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -21,34 +22,47 @@
 #include <vector>
 
 #include "Owned.h"
+#include "ProcessWalk.h"
 
 namespace LinuxNet {
 namespace {
 
 using Directory = Owned<DIR, closedir>;
 
+bool IsNumber(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name; ++name)
+    if (*name < '0' || *name > '9') return false;
+  return true;
+}
+
 bool IsBelow(std::string_view path, std::string_view directory) {
   return path == directory ||
          (path.starts_with(directory) && path.size() > directory.size() && path[directory.size()] == '/');
 }
 
-// A link's target; a target too long to read whole is read again with a
-// buffer twice the size. Empty when it cannot be read.
-std::string LinkTarget(const std::string& link) {
+// A link's target, `name` in `directory`; a target too long to read whole
+// is read again with a buffer twice the size. Empty when it cannot be read.
+std::string LinkTarget(int directory, const char* name) {
   std::string target(PATH_MAX, '\0');
   for (;;) {
-    ssize_t size = readlink(link.c_str(), target.data(), target.size());
+    ssize_t size = readlinkat(directory, name, target.data(), target.size());
     if (size <= 0) return {};
     if (static_cast<std::size_t>(size) < target.size()) return target.substr(0, static_cast<std::size_t>(size));
     target.resize(target.size() * 2);
   }
 }
 
-// The device a path is on, from what the kernel holds: never a request to
-// the file system behind it, so a stalled gvfsd-fuse cannot hold the look.
+// What the kernel holds of the object a name (a link of /proc followed)
+// is: never a request to the file system behind it, so a stalled
+// gvfsd-fuse cannot hold the look.
+bool StatusOf(int directory, const char* name, struct statx& status) {
+  return statx(directory, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &status) == 0;
+}
+
 std::optional<dev_t> DeviceOf(const std::string& path) {
   struct statx status {};
-  if (statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0) return std::nullopt;
+  if (!StatusOf(AT_FDCWD, path.c_str(), status)) return std::nullopt;
   return makedev(status.stx_dev_major, status.stx_dev_minor);
 }
 
@@ -71,27 +85,74 @@ struct FuseFolder {
   std::string folder;
 };
 
+// The share's folder, or none when no view is mounted there; identified
+// is false when the view cannot be told.
+struct ViewLookup {
+  bool identified = false;
+  std::optional<FuseFolder> fuse;
+};
+
+ViewLookup LookUpView(const std::string& folder) {
+  if (folder.empty()) return {true, std::nullopt};
+  std::string view = std::filesystem::path(folder).parent_path();
+  std::optional<std::string> realView = ResolvedParent(view);
+  std::optional<dev_t> device = DeviceOf(view);
+  std::optional<dev_t> outside = DeviceOf(std::filesystem::path(view).parent_path());
+  if (!realView || !device || !outside) return {};
+  // No view mounted there: nothing can be in the folder.
+  if (*device == *outside) return {true, std::nullopt};
+  return {true, FuseFolder{*device, *realView, *realView + "/" + std::filesystem::path(folder).filename().string()}};
+}
+
 // Whether an object on the view's device is in the share. One below
 // another entry of the view is another mount's, and the view's own folder
 // holds no share; anything else (a bind mount, another mount namespace's
 // path, a link that cannot be read) cannot be told apart, so it counts.
-bool CountsAgainst(const std::string& link, const FuseFolder& fuse) {
-  std::string target = LinkTarget(link);
+bool CountsAgainst(const std::string& target, const FuseFolder& fuse) {
   if (target.empty() || IsBelow(target, fuse.folder)) return true;
   return !IsBelow(target, fuse.view);
 }
 
-bool OnDevice(const std::string& link, dev_t device) { return DeviceOf(link) == device; }
-
-bool Uses(const std::string& link, const FuseFolder& fuse) {
-  return OnDevice(link, fuse.device) && CountsAgainst(link, fuse);
+// Whether `name` in `directory`, of the given status, is in the share's
+// folder: only an object on the view's device has its path read.
+bool InFolder(int directory, const char* name, const struct statx& status, const std::optional<FuseFolder>& fuse) {
+  return fuse && makedev(status.stx_dev_major, status.stx_dev_minor) == fuse->device &&
+         CountsAgainst(LinkTarget(directory, name), *fuse);
 }
 
-bool IsNumber(const char* name) {
-  if (*name == '\0') return false;
-  for (; *name; ++name)
-    if (*name < '0' || *name > '9') return false;
-  return true;
+// /dev/fuse, the FUSE servers' device: its number is fixed in the kernel.
+const dev_t FuseDevice = makedev(10, 229);
+
+// Whether one process uses the share: its working folder, root or program
+// in the folder, a descriptor there, or the other end of a channel held by
+// a process that is not a FUSE server.
+bool ProcessUses(int proc, const char* pid, const std::optional<FuseFolder>& fuse, const Channels& channels) {
+  // Names below /proc's descriptor and the descriptor folder's own: every
+  // look is one system call, and the walk's cost is theirs.
+  const std::string process = std::string(pid) + "/";
+  struct statx status {};
+  for (const char* link : {"cwd", "root", "exe"}) {
+    std::string name = process + link;
+    if (StatusOf(proc, name.c_str(), status) && InFolder(proc, name.c_str(), status, fuse)) return true;
+  }
+  UniqueFd folder(openat(proc, (process + "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return false;
+  bool holdsChannel = false, servesFuse = false;
+  alignas(dirent64) char entries[32768];
+  for (ssize_t size; (size = getdents64(folder.get(), entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* descriptor = entry->d_name;
+      if (!IsNumber(descriptor) || !StatusOf(folder.get(), descriptor, status)) continue;
+      if (InFolder(folder.get(), descriptor, status, fuse)) return true;
+      if (S_ISSOCK(status.stx_mode))
+        holdsChannel = holdsChannel || std::binary_search(channels.begin(), channels.end(), status.stx_ino);
+      else if (S_ISCHR(status.stx_mode))
+        servesFuse = servesFuse || makedev(status.stx_rdev_major, status.stx_rdev_minor) == FuseDevice;
+    }
+  }
+  return holdsChannel && !servesFuse;
 }
 
 struct UnixSocket {
@@ -144,17 +205,16 @@ std::optional<std::unordered_map<std::uint32_t, UnixSocket>> UnixSockets() {
 
 // The inodes of a process's sockets; nullopt when its descriptors cannot
 // be read.
-std::optional<std::vector<std::uint32_t>> SocketsOf(int pid) {
+std::optional<std::vector<std::uint64_t>> SocketsOf(int pid) {
   std::string folder = "/proc/" + std::to_string(pid) + "/fd";
   Directory descriptors(opendir(folder.c_str()));
   if (!descriptors) return std::nullopt;
-  std::vector<std::uint32_t> inodes;
-  while (dirent* descriptor = readdir(descriptors.get())) {
-    if (!IsNumber(descriptor->d_name)) continue;
-    std::string target = LinkTarget(folder + "/" + descriptor->d_name);
-    if (target.starts_with("socket:["))
-      inodes.push_back(static_cast<std::uint32_t>(std::strtoul(target.c_str() + 8, nullptr, 10)));
-  }
+  std::vector<std::uint64_t> inodes;
+  struct statx status {};
+  while (dirent* descriptor = readdir(descriptors.get()))
+    if (IsNumber(descriptor->d_name) && StatusOf(dirfd(descriptors.get()), descriptor->d_name, status) &&
+        S_ISSOCK(status.stx_mode))
+      inodes.push_back(status.stx_ino);
   return inodes;
 }
 
@@ -168,49 +228,37 @@ bool SameNetwork(int pid) {
 
 }  // namespace
 
-std::optional<int> OpenChannels(int pid) {
+std::optional<Channels> OpenChannels(int pid) {
   // The table holds only this network namespace's sockets: from another
   // one, the process's channels would all be missing from it.
   if (!SameNetwork(pid)) return std::nullopt;
-  std::optional<std::vector<std::uint32_t>> inodes = SocketsOf(pid);
+  std::optional<std::vector<std::uint64_t>> inodes = SocketsOf(pid);
   if (!inodes) return std::nullopt;
-  if (inodes->empty()) return 0;
+  if (inodes->empty()) return Channels();
   std::optional<std::unordered_map<std::uint32_t, UnixSocket>> sockets = UnixSockets();
   if (!sockets) return std::nullopt;
-  int channels = 0;
-  for (std::uint32_t inode : *inodes) {
-    auto own = sockets->find(inode);
+  Channels channels;
+  for (std::uint64_t inode : *inodes) {
+    auto own = sockets->find(static_cast<std::uint32_t>(inode));
     if (own == sockets->end() || own->second.named || own->second.peer == 0) continue;
     auto peer = sockets->find(own->second.peer);
     // A peer this namespace does not show cannot be told from a file's: it
-    // counts as one.
-    if (peer == sockets->end() || !peer->second.named) ++channels;
+    // counts as one, and no process of ours will be found holding it.
+    if (peer == sockets->end() || !peer->second.named) channels.push_back(own->second.peer);
   }
+  std::sort(channels.begin(), channels.end());
   return channels;
 }
 
-std::optional<bool> HasOpenFiles(const std::string& folder) {
-  if (folder.empty()) return false;
-  std::string view = std::filesystem::path(folder).parent_path();
-  std::optional<std::string> realView = ResolvedParent(view);
-  std::optional<dev_t> device = DeviceOf(view);
-  std::optional<dev_t> outside = DeviceOf(std::filesystem::path(view).parent_path());
-  if (!realView || !device || !outside) return std::nullopt;
-  // No view mounted there: nothing can be in the folder.
-  if (*device == *outside) return false;
-  const FuseFolder fuse{*device, *realView, *realView + "/" + std::filesystem::path(folder).filename().string()};
-  Directory processes(opendir("/proc"));
-  if (!processes) return std::nullopt;
-  while (dirent* process = readdir(processes.get())) {
-    if (!IsNumber(process->d_name)) continue;
-    std::string base = std::string("/proc/") + process->d_name;
-    if (Uses(base + "/cwd", fuse) || Uses(base + "/root", fuse)) return true;
-    Directory descriptors(opendir((base + "/fd").c_str()));
-    if (!descriptors) continue;
-    while (dirent* descriptor = readdir(descriptors.get()))
-      if (IsNumber(descriptor->d_name) && Uses(base + "/fd/" + descriptor->d_name, fuse)) return true;
-  }
-  return false;
+std::optional<ShareUse> ShareUseOf(const std::string& folder, const Channels& channels) {
+  ViewLookup view = LookUpView(folder);
+  if (!view.identified) return std::nullopt;
+  if (!view.fuse && channels.empty()) return ShareUse::Idle;
+  std::optional<bool> used =
+      AnyProcess([&](int proc, const char* pid) { return ProcessUses(proc, pid, view.fuse, channels); });
+  if (!used) return std::nullopt;
+  if (*used) return ShareUse::InUse;
+  return channels.empty() ? ShareUse::Idle : ShareUse::Unsettled;
 }
 
 }  // namespace LinuxNet

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 
@@ -43,26 +46,28 @@ struct Folder {
   std::string Share() const { return (view / "share").string(); }
 };
 
-TEST(HasOpenFiles, SeesADescriptorInTheShareOnly) {
+std::optional<LinuxNet::ShareUse> Use(const std::string& share) { return LinuxNet::ShareUseOf(share, {}); }
+
+TEST(ShareUseOf, SeesADescriptorInTheShareOnly) {
   Folder folder;
   ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
-  EXPECT_EQ(LinuxNet::HasOpenFiles(folder.Share()), false);
+  EXPECT_EQ(Use(folder.Share()), LinuxNet::ShareUse::Idle);
   // A neighbour whose name starts the same is another share.
   int other = open((folder.view / "share2" / "g.txt").c_str(), O_RDONLY);
   ASSERT_GE(other, 0);
-  EXPECT_EQ(LinuxNet::HasOpenFiles(folder.Share()), false);
+  EXPECT_EQ(Use(folder.Share()), LinuxNet::ShareUse::Idle);
   int held = open((folder.view / "share" / "sub" / "f.txt").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
-  EXPECT_EQ(LinuxNet::HasOpenFiles(folder.Share()), true);
+  EXPECT_EQ(Use(folder.Share()), LinuxNet::ShareUse::InUse);
   close(held);
   close(other);
-  EXPECT_EQ(LinuxNet::HasOpenFiles(folder.Share()), false);
-  EXPECT_EQ(LinuxNet::HasOpenFiles(""), false);
+  EXPECT_EQ(Use(folder.Share()), LinuxNet::ShareUse::Idle);
+  EXPECT_EQ(Use(""), LinuxNet::ShareUse::Idle);
 }
 
 // Where the share is reached from does not matter, only the device: a link
 // to the view's parent, a bind mount of one of its folders.
-TEST(HasOpenFiles, SeesAWorkingFolderByItsDeviceWhateverPathReachesIt) {
+TEST(ShareUseOf, SeesAWorkingFolderByItsDeviceWhateverPathReachesIt) {
   Folder folder;
   ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
   std::filesystem::create_directory_symlink(folder.path, folder.path.string() + "-link");
@@ -85,26 +90,27 @@ TEST(HasOpenFiles, SeesAWorkingFolderByItsDeviceWhateverPathReachesIt) {
   };
   for (const Case& c : cases) {
     std::filesystem::current_path(c.workingFolder);
-    std::optional<bool> busy = LinuxNet::HasOpenFiles(c.share);
+    std::optional<LinuxNet::ShareUse> busy = Use(c.share);
     std::filesystem::current_path(before);
-    EXPECT_EQ(busy, c.inUse) << "working folder " << c.workingFolder << ", share " << c.share;
+    EXPECT_EQ(busy, c.inUse ? LinuxNet::ShareUse::InUse : LinuxNet::ShareUse::Idle)
+        << "working folder " << c.workingFolder << ", share " << c.share;
   }
   umount2(bound.c_str(), MNT_DETACH);
   std::filesystem::remove(folder.path.string() + "-link");
 }
 
-TEST(HasOpenFiles, NoViewMountedMeansNothingIsInIt) {
+TEST(ShareUseOf, NoViewMountedMeansNothingIsInIt) {
   Folder folder;
   ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
   std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.path);
   std::filesystem::create_directories(folder.path / "unmounted" / "share");
-  EXPECT_EQ(LinuxNet::HasOpenFiles((folder.path / "unmounted" / "share").string()), false);
+  EXPECT_EQ(Use((folder.path / "unmounted" / "share").string()), LinuxNet::ShareUse::Idle);
   std::filesystem::current_path(before);
-  EXPECT_EQ(LinuxNet::HasOpenFiles((folder.path / "missing" / "share").string()), std::nullopt);
+  EXPECT_EQ(Use((folder.path / "missing" / "share").string()), std::nullopt);
 }
 
-TEST(HasOpenFiles, SeesARootFolderInTheShare) {
+TEST(ShareUseOf, SeesARootFolderInTheShare) {
   Folder folder;
   ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
   // A child that chroots into the folder and waits.
@@ -119,21 +125,82 @@ TEST(HasOpenFiles, SeesARootFolderInTheShare) {
   }
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1) << "chroot needs root";
-  EXPECT_EQ(LinuxNet::HasOpenFiles(folder.Share()), true);
+  EXPECT_EQ(Use(folder.Share()), LinuxNet::ShareUse::InUse);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   close(ready[0]);
   close(ready[1]);
 }
 
+std::uint64_t InodeOf(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 ? status.st_ino : 0;
+}
+
+// A channel's other end held by a program is a file open through GIO: in
+// use at once, with or without a FUSE view. Held by a FUSE server (a
+// process with /dev/fuse open), or by no process the walk sees, it may be
+// a file closing: unsettled, for the caller to look again.
+TEST(ShareUseOf, TellsWhoHoldsTheOtherEndOfAChannel) {
+  Folder folder;
+  ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
+  int backend[2], gone[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, backend), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, gone), 0);
+  const LinuxNet::Channels held{InodeOf(backend[1])};
+  LinuxNet::Channels unheld{InodeOf(gone[1])};
+  close(gone[1]);
+  for (const std::string& share : {folder.Share(), std::string()}) {
+    SCOPED_TRACE(share.empty() ? "no FUSE view" : "a FUSE view");
+    EXPECT_EQ(LinuxNet::ShareUseOf(share, held), LinuxNet::ShareUse::InUse);
+    EXPECT_EQ(LinuxNet::ShareUseOf(share, unheld), LinuxNet::ShareUse::Unsettled);
+    EXPECT_EQ(LinuxNet::ShareUseOf(share, {}), LinuxNet::ShareUse::Idle);
+    int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fuse, 0) << "no /dev/fuse";
+    EXPECT_EQ(LinuxNet::ShareUseOf(share, held), LinuxNet::ShareUse::Unsettled);
+    close(fuse);
+  }
+  for (int fd : {backend[0], backend[1], gone[0]}) close(fd);
+}
+
+// A program run from the share counts by the program's own link, though
+// it holds no descriptor there; one run from another share does not.
+TEST(ShareUseOf, SeesAProgramRunningFromTheShare) {
+  Folder folder;
+  ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
+  for (auto [where, inUse] : {std::pair{folder.view / "share" / "sub", true}, {folder.view / "share2", false}}) {
+    std::filesystem::path program = where / "sleeper";
+    std::filesystem::copy_file("/bin/sleep", program);
+    pid_t child = fork();
+    if (child == 0) {
+      execl(program.c_str(), "sleeper", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    for (int tries = 0; tries < 500; ++tries) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(exe, error) == program) break;
+      usleep(10000);
+    }
+    EXPECT_EQ(Use(folder.Share()), inUse ? LinuxNet::ShareUse::InUse : LinuxNet::ShareUse::Idle) << program;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+}
+
 // Channels are socketpair ends, unnamed at both ends; a connection to a
 // named socket (the bus) and the named end of an accepted one are not.
 TEST(OpenChannels, CountsSocketpairEndsOnly) {
-  std::optional<int> before = LinuxNet::OpenChannels(getpid());
+  std::optional<LinuxNet::Channels> before = LinuxNet::OpenChannels(getpid());
   ASSERT_TRUE(before);
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-  EXPECT_EQ(LinuxNet::OpenChannels(getpid()), *before + 2);
+  std::optional<LinuxNet::Channels> both = LinuxNet::OpenChannels(getpid());
+  ASSERT_TRUE(both);
+  EXPECT_EQ(both->size(), before->size() + 2);
+  // Each channel is known by the socket at its other end.
+  EXPECT_TRUE(std::binary_search(both->begin(), both->end(), InodeOf(pair[0])));
+  EXPECT_TRUE(std::binary_search(both->begin(), both->end(), InodeOf(pair[1])));
 
   Folder folder;
   sockaddr_un address{};
@@ -146,7 +213,7 @@ TEST(OpenChannels, CountsSocketpairEndsOnly) {
   ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   int accepted = accept(listener, nullptr, nullptr);
   ASSERT_GE(accepted, 0);
-  EXPECT_EQ(LinuxNet::OpenChannels(getpid()), *before + 2);
+  EXPECT_EQ(LinuxNet::OpenChannels(getpid())->size(), before->size() + 2);
 
   close(pair[0]);
   close(pair[1]);

@@ -1,0 +1,71 @@
+#include "ProcessWalk.h"
+
+#include <dirent.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "Owned.h"
+
+namespace LinuxNet {
+namespace {
+
+std::optional<int> ProcessNumber(const char* name) {
+  int pid = 0;
+  const char* end = name + std::char_traits<char>::length(name);
+  auto [last, error] = std::from_chars(name, end, pid);
+  if (error != std::errc() || last != end || name == end) return std::nullopt;
+  return pid;
+}
+
+std::size_t Cores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return static_cast<std::size_t>(std::max(CPU_COUNT(&cores), 1));
+}
+
+}  // namespace
+
+std::size_t WalkThreads(std::size_t processes, std::size_t cores) {
+  return std::clamp<std::size_t>(processes / ProcessesPerThread, 1, std::max<std::size_t>(cores, 1));
+}
+
+std::optional<bool> AnyProcess(const std::function<bool(int proc, const char* pid)>& matches) {
+  Owned<DIR, closedir> listing(opendir("/proc"));
+  if (!listing) return std::nullopt;
+  std::vector<int> pids;
+  while (dirent* entry = readdir(listing.get()))
+    if (std::optional<int> pid = ProcessNumber(entry->d_name)) pids.push_back(*pid);
+  std::sort(pids.begin(), pids.end(), std::greater<>());
+
+  const int proc = dirfd(listing.get());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> found{false};
+  auto walk = [&] {
+    char name[16];
+    for (std::size_t at; !found.load(std::memory_order_relaxed) && (at = next++) < pids.size();) {
+      *std::to_chars(name, name + sizeof name - 1, pids[at]).ptr = '\0';
+      if (matches(proc, name)) found = true;
+    }
+  };
+  // A thread that cannot be started (the user's process limit reached)
+  // leaves its share to the others: the walk is slower, never shorter.
+  std::vector<std::thread> helpers;
+  for (std::size_t more = WalkThreads(pids.size(), Cores()) - 1; more > 0; --more) {
+    try {
+      helpers.emplace_back(walk);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  walk();
+  for (std::thread& helper : helpers) helper.join();
+  return found.load();
+}
+
+}  // namespace LinuxNet
