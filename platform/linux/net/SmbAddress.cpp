@@ -103,7 +103,9 @@ bool IsHostName(std::string_view server) {
   return true;
 }
 
-bool IsShareName(std::string_view share) { return IsNonDotName(share) && IsPrintableUtf8(share) && ReachesItself(share); }
+bool IsShareName(std::string_view share) {
+  return IsNonDotName(share) && IsPrintableUtf8(share) && ReachesItself(share);
+}
 
 bool IsDiskShareName(std::string_view share) { return !SameName(share, "IPC$"); }
 
