@@ -29,3 +29,11 @@ add_test(NAME ZipPackage.BuildsTheSameTwice
                  ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/reproducible
                  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
 set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES TIMEOUT 900 LABELS package)
+
+# A site's build signed with its code-signing certificate: the program in
+# the .zip and the MSI verify with osslsigncode.
+add_test(NAME SignedPackage.ProgramAndMsiVerify
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signed-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
+                 ${CMAKE_GENERATOR} ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/signed
+                 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
+set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES TIMEOUT 600 LABELS package)

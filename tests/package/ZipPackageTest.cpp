@@ -48,7 +48,8 @@ TEST(ZipPackage, HoldsTheProgramAndItsDocumentsAsText) {
   for (const auto& entry : std::filesystem::directory_iterator(WinProcess::WindowsPath(Root)))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"}));
-  for (const char* text : {"/README.txt", "/condivo.txt"}) EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
+  for (const char* text : {"/README.txt", "/condivo.txt", "/copyright.txt"})
+    EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
   EXPECT_NE(ReadBytes(Root + "/copyright.txt").find("All rights reserved."), std::string::npos);
 }
 
