@@ -8,7 +8,8 @@ set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_pac
 
 add_executable(zip_package_tests ZipPackageTest.cpp)
 target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
-target_link_libraries(zip_package_tests PRIVATE TestSupport FunzioniBase Win32Api GTest::gtest_main)
+target_link_libraries(zip_package_tests PRIVATE TestServer TestSupport FunzioniBase CondivoPasswordText Win32Api
+                                                GTest::gtest_main)
 target_compile_definitions(zip_package_tests PRIVATE
   PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>"
   CONDIVO_VERSION="${PROJECT_VERSION}")
@@ -20,7 +21,9 @@ if(CONDIVO_WINE_ENVIRONMENT)
   set(wine_fixture wine)
   set(wine_environment ENVIRONMENT ${CONDIVO_WINE_ENVIRONMENT})
 endif()
-condivo_package_tests(zip_package_tests FIXTURES zip_package ${wine_fixture} PROPERTIES ${wine_environment})
+# The examples' -p sets the one clipboard.
+condivo_package_tests(zip_package_tests FIXTURES zip_package ${wine_fixture}
+                      PROPERTIES ${wine_environment} RESOURCE_LOCK clipboard)
 
 # Two builds of this source, in two folders and one after the other: the
 # same .zip. The builds are the program alone, with this build's toolchain.
