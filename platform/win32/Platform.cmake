@@ -2,7 +2,9 @@
 # Win32 code (the console, the clipboard, the command line, the random
 # seed) may live here; nothing here is compiled for Linux. include/ holds
 # Win32Api.h, the system's headers as FunzioniBase reads them.
-target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
+target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Arguments.cpp ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/Clipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/RandomSeed.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/CommandLineWords.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(CondivoPlatform PRIVATE Win32Api PUBLIC user32 kernel32)
@@ -15,6 +17,8 @@ endif()
 # Every program built on this layer, tests included, holds UTF-8 text in its
 # sources; MSVC would read them in the system's code page.
 target_compile_options(CondivoPlatform PUBLIC $<$<CXX_COMPILER_ID:MSVC>:/utf-8>)
+
+target_include_directories(Win32Api INTERFACE ${CMAKE_CURRENT_LIST_DIR}/include)
 
 # The system's own network service and file attributes.
 add_library(CondivoWin32Net INTERFACE)

@@ -82,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   resource.dwType = RESOURCETYPE_DISK;
   resource.lpLocalName = const_cast<LPWSTR>(u"");
   resource.lpRemoteName = remote.data();
-  std::variant<DWORD, ShareRequest> read = ReadShareRequest(&resource, password.c_str(), user.c_str(), "login");
-  const ShareRequest* request = std::get_if<ShareRequest>(&read);
-  if (!request) {
-    Require(std::get<DWORD>(read) != 0, "a refusal is a code");
+  RequestReading read = ReadShareRequest(&resource, password.c_str(), user.c_str(), "login");
+  if (read.IsRefused()) {
+    Require(read.Refusal() != 0, "a refusal is a code");
     return 0;
   }
+  const ShareRequest* request = &read.Request();
   const UncPath* path = &request->path;
   const Identity& identity = request->identity;
   RequireReachesItself(path->server, "the server reaches itself");

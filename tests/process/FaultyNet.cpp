@@ -26,8 +26,13 @@ namespace {
 
 namespace LinuxNet {
 
-DWORD AddConnection(const NETRESOURCEW*, LPCWSTR, LPCWSTR) { Fail(); }
-DWORD CancelConnection(LPCWSTR, bool) { Fail(); }
-DWORD FileAttributes(LPCWSTR) { Fail(); }
+// No session to keep: every call fails before it would need one.
+class Session {};
+RunSession StartSession() { return RunSession(new Session()); }
+void SessionEnd::operator()(Session* session) const { delete session; }
+
+DWORD AddConnection(Session&, const NETRESOURCEW*, LPCWSTR, LPCWSTR) { Fail(); }
+DWORD CancelConnection(Session&, LPCWSTR, bool) { Fail(); }
+DWORD FileAttributes(Session&, LPCWSTR) { Fail(); }
 
 }  // namespace LinuxNet

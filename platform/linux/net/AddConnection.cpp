@@ -4,10 +4,12 @@
 #include <cerrno>
 
 #include "ConnectionRules.h"
+#include "GioMounts.h"
 #include "GlibLog.h"
-#include "GvfsSession.h"
+#include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"
+#include "Session.h"
 #include "SessionLock.h"
 #include "ShareRequest.h"
 #include "SmbProbe.h"
@@ -25,20 +27,20 @@ std::string LoginName() {
 // GVfs gave no telling code. A gvfsd without its SMB backend says so in its
 // list of mount types; otherwise ask the server directly, with the same
 // credentials and the same escaped names.
-DWORD ClassifyByProbe(const ShareRequest& request) {
-  if (CanMountShares() == false) return Classify(Stage::Session, NoSmbBackend);
+DWORD ClassifyByProbe(Session& session, const ShareRequest& request) {
+  if (FindSmbBackend(session) == SmbBackend::Missing) return Classify(NoSmbBackend);
   const UncPath& path = request.path;
   std::optional<int> share = ProbeErrno(ShareUri(path.server, path.share), request.identity, request.password);
-  if (!share) return Classify(Stage::Session, NoProbeLibrary);
+  if (!share) return Classify(NoProbeLibrary);
   // ENOENT: no such share, or no such server; listing the server tells.
-  if (*share != ENOENT) return *Classify(Stage::ShareProbe, Domain::Errno, *share);
+  if (*share != ENOENT) return ClassifyShareProbe(*share);
   std::optional<int> server = ProbeErrno(ServerUri(path.server), request.identity, request.password);
-  if (!server) return Classify(Stage::Session, NoProbeLibrary);
-  return *Classify(Stage::ServerProbe, Domain::Errno, *server);
+  if (!server) return Classify(NoProbeLibrary);
+  return ClassifyServerProbe(*server);
 }
 
-// Learnt once, and only when a comparison needs it.
-DefaultDomain Workgroup() {
+// The workgroup, learnt the first time a comparison asks for it.
+DefaultDomain WorkgroupWhenAsked() {
   return [known = std::optional<std::string>()]() mutable {
     if (!known) known = SmbWorkgroup().value_or("");
     return *known;
@@ -48,28 +50,28 @@ DefaultDomain Workgroup() {
 }  // namespace
 
 // No dialog exists here: interactive and silent behave alike, neither asks.
-DWORD AddConnection(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName) {
+DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName) {
   RouteGlibLog();
-  std::variant<DWORD, ShareRequest> read = ReadShareRequest(resource, password, userName, LoginName());
-  if (const DWORD* refused = std::get_if<DWORD>(&read)) return *refused;
-  const ShareRequest& request = std::get<ShareRequest>(read);
+  RequestReading read = ReadShareRequest(resource, password, userName, LoginName());
+  if (read.IsRefused()) return read.Refusal();
+  const ShareRequest& request = read.Request();
   const UncPath& path = request.path;
 
-  SessionLock lock(path.server);
-  if (lock.Get() == SessionLock::State::NoSession) return Classify(Stage::Session, NoSessionBus);
-  if (lock.Get() == SessionLock::State::Busy) return Classify(Stage::Session, SessionBusy);
-  SessionMounts session = ListShareMounts();
-  if (session.error) return Classify(Stage::Session, NoSessionBus);
-  switch (CheckServer(session.shares, path.server, path.share, request.identity, Workgroup())) {
-    case ServerState::OtherUser: return Classify(Stage::Request, ConnectedWithOtherUser);
-    case ServerState::Connected: return Classify(Stage::Request, ConnectedWithSameUser);
+  SessionLock lock(session, path.server);
+  if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
+  if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
+  SessionMounts mounts = ListShareMounts(session);
+  if (mounts.error) return Classify(NoSessionBus);
+  switch (CheckServer(mounts.shares, path.server, path.share, request.identity, WorkgroupWhenAsked())) {
+    case ServerState::OtherUser: return Classify(ConnectedWithOtherUser);
+    case ServerState::Connected: return Classify(ConnectedWithSameUser);
     case ServerState::Free: break;
   }
 
-  GioResult error = MountShare(request.uri, request.identity, request.password);
-  if (!error) return Classify(Stage::Request, Done);
-  if (std::optional<DWORD> known = Classify(Stage::Mount, DomainOf(error->domain), error->code)) return *known;
-  return ClassifyByProbe(request);
+  GioError error = MountShare(session, request.uri, request.identity, request.password);
+  if (!error) return Classify(Done);
+  if (std::optional<DWORD> known = ClassifyMount(error)) return *known;
+  return ClassifyByProbe(session, request);
 }
 
 }  // namespace LinuxNet

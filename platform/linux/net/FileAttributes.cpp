@@ -2,7 +2,8 @@
 
 #include "ConnectionRules.h"
 #include "GlibLog.h"
-#include "GvfsSession.h"
+#include "GioMounts.h"
+#include "MountTracker.h"
 #include "NetCalls.h"
 #include "SmbAddress.h"
 #include "Utf8.h"
@@ -16,7 +17,7 @@ DWORD Attributes(bool directory) { return directory ? FILE_ATTRIBUTE_DIRECTORY :
 
 }  // namespace
 
-DWORD FileAttributes(LPCWSTR fileName) {
+DWORD FileAttributes(Session& session, LPCWSTR fileName) {
   RouteGlibLog();
   if (!fileName) return INVALID_FILE_ATTRIBUTES;
   std::u16string_view name(fileName);
@@ -31,9 +32,12 @@ DWORD FileAttributes(LPCWSTR fileName) {
     if (!IsPlainText(component)) return INVALID_FILE_ATTRIBUTES;
   // Only what is mounted already is asked about, through its own address:
   // reading attributes never mounts and never asks for a password.
-  for (const ShareMount& mount : MountsOf(ListShareMounts().shares, path->server, path->share))
-    if (std::optional<bool> directory = IsDirectory(PathUri(MountUri(mount), path->rest)))
-      return Attributes(*directory);
+  for (const ShareMount& mount : MountsOf(ListShareMounts(session).shares, path->server, path->share))
+    switch (FindPathKind(session, PathUri(MountUri(mount), path->rest))) {
+      case PathKind::Directory: return FILE_ATTRIBUTE_DIRECTORY;
+      case PathKind::Other: return FILE_ATTRIBUTE_NORMAL;
+      case PathKind::Unreadable: break;
+    }
   return INVALID_FILE_ATTRIBUTES;
 }
 

@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 
 #include <cerrno>
-#include <stdexcept>
 
 namespace LinuxNet {
 namespace {
@@ -96,21 +95,54 @@ constexpr Outcome Table[] = {
     {Unmount, Other, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
 };
 
+constexpr bool HasCatchAll(Stage stage, Domain domain) {
+  for (const Outcome& row : Table)
+    if (row.stage == stage && row.domain == domain && row.code == AnyCode) return true;
+  return false;
+}
+static_assert(HasCatchAll(ShareProbe, Errno) && HasCatchAll(ServerProbe, Errno));
+static_assert(HasCatchAll(Unmount, GioIo) && HasCatchAll(Unmount, DBus) && HasCatchAll(Unmount, Other));
+static_assert(HasCatchAll(Mount, DBus) && HasCatchAll(Mount, Other), "only G_IO_ERROR is left to the probe");
+
+constexpr bool EachOwnOutcomeHasOneRow() {
+  for (int outcome = 0; outcome < OwnOutcomeCount; ++outcome) {
+    int rows = 0;
+    for (const Outcome& row : Table) rows += row.domain == Own && row.code == outcome;
+    if (rows != 1) return false;
+  }
+  return true;
+}
+static_assert(EachOwnOutcomeHasOneRow(), "an outcome of ours without its row, or with two");
+
+// The first row of the stage that names the domain and code.
+constexpr const Outcome* Find(Stage stage, Domain domain, int code) {
+  for (const Outcome& row : Table)
+    if (row.stage == stage && row.domain == domain && (row.code == code || row.code == AnyCode)) return &row;
+  return nullptr;
+}
+
+// Only for the pairs whose catch-all is asserted above.
+DWORD Caught(Stage stage, Domain domain, int code) { return Find(stage, domain, code)->result; }
+
 }  // namespace
 
 std::span<const Outcome> OutcomeTable() { return Table; }
 
 std::optional<DWORD> Classify(Stage stage, Domain domain, int code) {
-  for (const Outcome& row : Table)
-    if (row.stage == stage && row.domain == domain && (row.code == code || row.code == AnyCode)) return row.result;
+  if (const Outcome* row = Find(stage, domain, code)) return row->result;
   return std::nullopt;
 }
 
-DWORD Classify(Stage stage, OwnOutcome outcome) {
-  std::optional<DWORD> result = Classify(stage, Own, outcome);
-  if (!result) throw std::logic_error("an outcome of ours without its row");
-  return *result;
+DWORD Classify(OwnOutcome outcome) {
+  for (const Outcome& row : Table)
+    if (row.domain == Own && row.code == outcome) return row.result;
+  return ERROR_UNEXP_NET_ERR;  // not reached: every outcome has its row
 }
+
+std::optional<DWORD> ClassifyMount(GioError error) { return Classify(Mount, DomainOf(error.domain), error.code); }
+DWORD ClassifyShareProbe(int error) { return Caught(ShareProbe, Errno, error); }
+DWORD ClassifyServerProbe(int error) { return Caught(ServerProbe, Errno, error); }
+DWORD ClassifyUnmount(GioError error) { return Caught(Unmount, DomainOf(error.domain), error.code); }
 
 Domain DomainOf(GQuark domain) {
   if (domain == G_IO_ERROR) return GioIo;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "GioError.h"
 #include "Win32Api.h"
 
 namespace LinuxNet {
@@ -51,6 +52,7 @@ enum OwnOutcome : int {
   NoSessionBus,
   NoProbeLibrary,
   NoSmbBackend,
+  OwnOutcomeCount,  // not an outcome: how many there are
 };
 
 inline constexpr int AnyCode = -0x7FFFFFFF;
@@ -68,8 +70,19 @@ std::span<const Outcome> OutcomeTable();
 // The result of the first row of the stage that names the domain and code;
 // nullopt when no row does.
 std::optional<DWORD> Classify(Stage stage, Domain domain, int code);
-// Our own outcomes, each of which has its row.
-DWORD Classify(Stage stage, OwnOutcome outcome);
+
+// Our own outcomes: each has exactly one row (checked where the table is).
+DWORD Classify(OwnOutcome outcome);
+
+// A mount failure; nullopt when no row names it: the server is then asked
+// directly (SmbProbe.h), since GVfs gave no telling code.
+std::optional<DWORD> ClassifyMount(GioError error);
+
+// These stages end in a catch-all for each domain they can meet (checked
+// where the table is), so they always have a result.
+DWORD ClassifyShareProbe(int error);   // errno of opening smb://server/share
+DWORD ClassifyServerProbe(int error);  // errno of listing smb://server/
+DWORD ClassifyUnmount(GioError error);
 
 Domain DomainOf(GQuark domain);
 

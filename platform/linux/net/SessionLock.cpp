@@ -2,7 +2,8 @@
 
 #include <glib.h>
 
-#include "GvfsSession.h"
+#include "Bounds.h"
+#include "SessionBus.h"
 #include "SmbAddress.h"
 
 namespace LinuxNet {
@@ -16,8 +17,8 @@ std::string ServerLockName(std::string_view server) {
   return "org.condivo.Connections.Server_" + std::string(digest, 40);
 }
 
-SessionLock::SessionLock(std::string_view server) : name_(ServerLockName(server)) {
-  switch (OwnName(name_, SessionLockWait)) {
+SessionLock::SessionLock(Session& session, std::string_view server) : session_(session), name_(ServerLockName(server)) {
+  switch (OwnName(session_, name_, Bounds::SessionLockWait)) {
     case NameRequest::Owned: state_ = State::Held; break;
     case NameRequest::Busy: state_ = State::Busy; break;
     case NameRequest::NoBus: state_ = State::NoSession; break;
@@ -25,7 +26,7 @@ SessionLock::SessionLock(std::string_view server) : name_(ServerLockName(server)
 }
 
 SessionLock::~SessionLock() {
-  if (state_ == State::Held) DisownName(name_);
+  if (state_ == State::Held) DisownName(session_, name_);
 }
 
 }  // namespace LinuxNet

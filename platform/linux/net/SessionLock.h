@@ -6,13 +6,12 @@
 // meet there, and a stalled server holds up only its own requests.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
 namespace LinuxNet {
 
-inline constexpr std::chrono::milliseconds SessionLockWait{10000};
+class Session;
 
 // The bus name that stands for a server: names SameName finds equal share it.
 std::string ServerLockName(std::string_view server);
@@ -21,8 +20,9 @@ class SessionLock {
  public:
   enum class State { Held, Busy, NoSession };
 
-  // Waits up to SessionLockWait behind another run that holds the server.
-  explicit SessionLock(std::string_view server);
+  // Waits up to Bounds::SessionLockWait behind another run that holds the
+  // server.
+  SessionLock(Session& session, std::string_view server);
   ~SessionLock();
   SessionLock(const SessionLock&) = delete;
   SessionLock& operator=(const SessionLock&) = delete;
@@ -30,6 +30,7 @@ class SessionLock {
   State Get() const { return state_; }
 
  private:
+  Session& session_;
   std::string name_;
   State state_;
 };

@@ -10,24 +10,24 @@ std::u16string_view Text(LPCWSTR text) { return text ? std::u16string_view(text)
 
 }  // namespace
 
-std::variant<DWORD, ShareRequest> ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName,
-                                                   std::string_view loginName) {
-  if (!resource || !resource->lpRemoteName) return Classify(Stage::Request, NoRecord);
+RequestReading ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName,
+                                std::string_view loginName) {
+  if (!resource || !resource->lpRemoteName) return RequestReading::Refused(Classify(NoRecord));
   if (resource->dwType != RESOURCETYPE_DISK && resource->dwType != RESOURCETYPE_ANY)
-    return Classify(Stage::Request, OtherResourceType);
-  if (!Text(resource->lpLocalName).empty()) return Classify(Stage::Request, LocalDeviceName);
+    return RequestReading::Refused(Classify(OtherResourceType));
+  if (!Text(resource->lpLocalName).empty()) return RequestReading::Refused(Classify(LocalDeviceName));
   std::optional<UncPath> path = ParseUnc(Text(resource->lpRemoteName));
-  if (!path) return Classify(Stage::Request, NotAShareName);
-  if (!IsHostName(path->server)) return Classify(Stage::Request, NoServerName);
-  if (!IsShareName(path->share) || !path->exactRoot) return Classify(Stage::Request, NotAShareName);
-  if (!IsDiskShareName(path->share)) return Classify(Stage::Request, NotADiskShare);
+  if (!path) return RequestReading::Refused(Classify(NotAShareName));
+  if (!IsHostName(path->server)) return RequestReading::Refused(Classify(NoServerName));
+  if (!IsShareName(path->share) || !path->exactRoot) return RequestReading::Refused(Classify(NotAShareName));
+  if (!IsDiskShareName(path->share)) return RequestReading::Refused(Classify(NotADiskShare));
   ShareRequest request;
   request.identity = SplitUserName(Text(userName), Text(password), loginName);
-  if (!IsSendable(request.identity)) return Classify(Stage::Request, UnusableUserName);
+  if (!IsSendable(request.identity)) return RequestReading::Refused(Classify(UnusableUserName));
   request.password = Platform::Utf16ToUtf8(Text(password));
   request.uri = ShareUri(path->server, path->share, UserInfo(request.identity));
   request.path = std::move(*path);
-  return request;
+  return RequestReading::Read(std::move(request));
 }
 
 }  // namespace LinuxNet

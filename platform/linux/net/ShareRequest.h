@@ -6,7 +6,7 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+#include <optional>
 
 #include "Identity.h"
 #include "SmbAddress.h"
@@ -21,8 +21,25 @@ struct ShareRequest {
   std::string uri;       // smb://[domain;user@]server/share, every part escaped
 };
 
+// A request read, or the code that refuses it.
+class RequestReading {
+ public:
+  static RequestReading Refused(DWORD code) { return RequestReading(code, std::nullopt); }
+  static RequestReading Read(ShareRequest request) { return RequestReading(NO_ERROR, std::move(request)); }
+
+  bool IsRefused() const { return !request_; }
+  DWORD Refusal() const { return refusal_; }                 // when refused: never NO_ERROR
+  const ShareRequest& Request() const { return *request_; }  // when not refused
+
+ private:
+  RequestReading(DWORD refusal, std::optional<ShareRequest> request)
+      : refusal_(refusal), request_(std::move(request)) {}
+  DWORD refusal_;
+  std::optional<ShareRequest> request_;
+};
+
 // loginName stands for an empty user name given with a password.
-std::variant<DWORD, ShareRequest> ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName,
-                                                   std::string_view loginName);
+RequestReading ReadShareRequest(const NETRESOURCEW* resource, LPCWSTR password, LPCWSTR userName,
+                                std::string_view loginName);
 
 }  // namespace LinuxNet

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Bounds.h"
+
 namespace LinuxNet {
 namespace {
 
@@ -32,27 +34,32 @@ bool Find(void* handle, const char* name, F& function) {
   return function != nullptr;
 }
 
+std::optional<Library> Open() {
+  void* handle = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return std::nullopt;
+  Library library;
+  bool found = Find(handle, "smbc_new_context", library.newContext) &&
+               Find(handle, "smbc_free_context", library.freeContext) &&
+               Find(handle, "smbc_init_context", library.initContext) &&
+               Find(handle, "smbc_setFunctionAuthDataWithContext", library.setAuth) &&
+               Find(handle, "smbc_setOptionUserData", library.setUserData) &&
+               Find(handle, "smbc_getOptionUserData", library.getUserData) &&
+               Find(handle, "smbc_setOptionUseKerberos", library.setUseKerberos) &&
+               Find(handle, "smbc_setOptionFallbackAfterKerberos", library.setFallbackAfterKerberos) &&
+               Find(handle, "smbc_setOptionNoAutoAnonymousLogin", library.setNoAutoAnonymous) &&
+               Find(handle, "smbc_setOptionUseCCache", library.setUseCCache) &&
+               Find(handle, "smbc_setTimeout", library.setTimeout) &&
+               Find(handle, "smbc_getFunctionOpendir", library.getOpendir) &&
+               Find(handle, "smbc_getFunctionClosedir", library.getClosedir) &&
+               Find(handle, "smbc_getWorkgroup", library.getWorkgroup);
+  if (!found) return std::nullopt;
+  return library;
+}
+
+// Loaded once, on the failure path only; never changed after.
 const Library* Load() {
-  static Library library;
-  static bool loaded = [] {
-    void* handle = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return false;
-    return Find(handle, "smbc_new_context", library.newContext) &&
-           Find(handle, "smbc_free_context", library.freeContext) &&
-           Find(handle, "smbc_init_context", library.initContext) &&
-           Find(handle, "smbc_setFunctionAuthDataWithContext", library.setAuth) &&
-           Find(handle, "smbc_setOptionUserData", library.setUserData) &&
-           Find(handle, "smbc_getOptionUserData", library.getUserData) &&
-           Find(handle, "smbc_setOptionUseKerberos", library.setUseKerberos) &&
-           Find(handle, "smbc_setOptionFallbackAfterKerberos", library.setFallbackAfterKerberos) &&
-           Find(handle, "smbc_setOptionNoAutoAnonymousLogin", library.setNoAutoAnonymous) &&
-           Find(handle, "smbc_setOptionUseCCache", library.setUseCCache) &&
-           Find(handle, "smbc_setTimeout", library.setTimeout) &&
-           Find(handle, "smbc_getFunctionOpendir", library.getOpendir) &&
-           Find(handle, "smbc_getFunctionClosedir", library.getClosedir) &&
-           Find(handle, "smbc_getWorkgroup", library.getWorkgroup);
-  }();
-  return loaded ? &library : nullptr;
+  static const std::optional<Library> library = Open();
+  return library ? &*library : nullptr;
 }
 
 struct Credentials {
@@ -126,7 +133,7 @@ std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, 
   library->setFallbackAfterKerberos(context.get(), 0);
   library->setUseCCache(context.get(), 0);
   library->setNoAutoAnonymous(context.get(), identity.anonymous ? 0 : 1);
-  library->setTimeout(context.get(), 5000);
+  library->setTimeout(context.get(), static_cast<int>(Bounds::SmbProbe.count()));
   if (!library->initContext(context.get())) return std::nullopt;
   errno = 0;
   OpenDirectory directory(context.get(), library->getOpendir(context.get())(context.get(), uri.c_str()),

@@ -6,8 +6,8 @@ using namespace LinuxNet;
 
 namespace {
 
-std::variant<DWORD, ShareRequest> Read(std::u16string remote, std::u16string user = u"alice",
-                                       DWORD type = RESOURCETYPE_DISK, std::u16string local = u"") {
+RequestReading Read(std::u16string remote, std::u16string user = u"alice", DWORD type = RESOURCETYPE_DISK,
+                    std::u16string local = u"") {
   NETRESOURCEW resource{};
   resource.dwType = type;
   resource.lpLocalName = local.data();
@@ -29,19 +29,19 @@ TEST(ReadShareRequest, RefusesBeforeAnythingIsAskedWithTheCodeOfEach) {
                                          {u"\\\\127.0.0.1#20\\docs", ERROR_BAD_NETPATH},
                                          {u"127.0.0.1\\docs", ERROR_BAD_NET_NAME}}) {
     auto read = Read(c.remote);
-    ASSERT_TRUE(std::holds_alternative<DWORD>(read)) << std::string(c.remote.begin(), c.remote.end());
-    EXPECT_EQ(std::get<DWORD>(read), c.result);
+    ASSERT_TRUE(read.IsRefused()) << std::string(c.remote.begin(), c.remote.end());
+    EXPECT_EQ(read.Refusal(), c.result);
   }
-  EXPECT_EQ(std::get<DWORD>(Read(u"\\\\127.0.0.1\\docs", u"alice", 2)), static_cast<DWORD>(ERROR_BAD_DEV_TYPE));
-  EXPECT_EQ(std::get<DWORD>(Read(u"\\\\127.0.0.1\\docs", u"alice", RESOURCETYPE_DISK, u"Z:")),
+  EXPECT_EQ(Read(u"\\\\127.0.0.1\\docs", u"alice", 2).Refusal(), static_cast<DWORD>(ERROR_BAD_DEV_TYPE));
+  EXPECT_EQ(Read(u"\\\\127.0.0.1\\docs", u"alice", RESOURCETYPE_DISK, u"Z:").Refusal(),
             static_cast<DWORD>(ERROR_BAD_DEVICE));
-  EXPECT_EQ(std::get<DWORD>(ReadShareRequest(nullptr, u"", u"", "login")), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(ReadShareRequest(nullptr, u"", u"", "login").Refusal(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST(ReadShareRequest, AnAcceptedRequestCarriesItsEscapedAddressAndWhoConnects) {
   auto read = Read(u"\\\\127.0.0.1\\my docs", u"OTHER\\alice");
-  ASSERT_TRUE(std::holds_alternative<ShareRequest>(read));
-  const ShareRequest& request = std::get<ShareRequest>(read);
+  ASSERT_FALSE(read.IsRefused());
+  const ShareRequest& request = read.Request();
   EXPECT_EQ(request.uri, "smb://OTHER;alice@127.0.0.1/my%20docs");
   EXPECT_EQ(request.identity.domain, "OTHER");
   EXPECT_EQ(request.password, "pw");

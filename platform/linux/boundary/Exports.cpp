@@ -28,22 +28,30 @@ DWORD Guarded(Call call) noexcept {
   }
 }
 
+// The run's session: made by the first call and shared by the later ones,
+// so that a session that stopped answering costs the run one wait. It ends
+// with the module.
+LinuxNet::Session& RunSession() {
+  static const LinuxNet::RunSession session = LinuxNet::StartSession();
+  return *session;
+}
+
 }  // namespace
 
 extern "C" {
 
 DWORD WINAPI WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD) {
-  return Guarded([&] { return LinuxNet::AddConnection(resource, password, userName); });
+  return Guarded([&] { return LinuxNet::AddConnection(RunSession(), resource, password, userName); });
 }
 
 // Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
 // nothing to update.
 DWORD WINAPI WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
-  return Guarded([&] { return LinuxNet::CancelConnection(name, force != FALSE); });
+  return Guarded([&] { return LinuxNet::CancelConnection(RunSession(), name, force != FALSE); });
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
-  return Guarded([&] { return LinuxNet::FileAttributes(fileName); });
+  return Guarded([&] { return LinuxNet::FileAttributes(RunSession(), fileName); });
 }
 
 }  // extern "C"

@@ -1,0 +1,85 @@
+#include "BoundedCall.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "Bounds.h"
+
+namespace LinuxNet {
+namespace {
+
+gboolean SetFlag(gpointer flag) {
+  *static_cast<bool*>(flag) = true;
+  return G_SOURCE_REMOVE;
+}
+
+// Runs the context until the flag is set or the time has passed.
+void IterateFor(GMainContext* context, const bool& done, std::chrono::milliseconds time) {
+  bool expired = false;
+  g_autoptr(GSource) timer = g_timeout_source_new(static_cast<guint>(time.count()));
+  g_source_set_callback(timer, SetFlag, &expired, nullptr);
+  g_source_attach(timer, context);
+  while (!done && !expired) g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+}
+
+}  // namespace
+
+GioError TimedOut() { return {G_IO_ERROR, G_IO_ERROR_TIMED_OUT}; }
+
+GioError RunBounded(Session& session, Waits waits, std::chrono::milliseconds bound, const StartCall& start,
+                    OwnedObject* object) {
+  if (session.Stalled()) return session.Stalled();
+  auto ranOut = [&] {
+    if (waits == Waits::OnSession) session.Stall(TimedOut());
+    return TimedOut();
+  };
+  GMainContext* context = session.Context();
+  g_main_context_push_thread_default(context);
+  g_autoptr(GCancellable) cancellable = g_cancellable_new();
+  auto pending = std::make_unique<PendingCall>();
+  start(pending.get(), cancellable);
+  IterateFor(context, pending->done, bound);
+  bool late = !pending->done;
+  if (late) {
+    g_cancellable_cancel(cancellable);
+    IterateFor(context, pending->done, Bounds::CancelGrace);
+  }
+  g_main_context_pop_thread_default(context);
+  if (!pending->done) {
+    session.LeaveBehind(std::move(pending));
+    return ranOut();
+  }
+  if (late) return ranOut();
+  if (object) *object = std::move(pending->object);
+  if (pending->error) return ErrorOf(pending->error.get());
+  return {};
+}
+
+void WaitOnContext(Session& session, const bool& done, std::chrono::milliseconds time) {
+  GMainContext* context = session.Context();
+  g_main_context_push_thread_default(context);
+  IterateFor(context, done, time);
+  g_main_context_pop_thread_default(context);
+}
+
+void RunCancelledAfter(std::chrono::milliseconds bound, GCancellable* cancellable, const std::function<void()>& call) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!returned.wait_for(lock, bound, [&] { return done; })) g_cancellable_cancel(cancellable);
+  });
+  call();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+}
+
+}  // namespace LinuxNet
