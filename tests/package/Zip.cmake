@@ -27,16 +27,17 @@ condivo_package_tests(zip_package_tests FIXTURES zip_package ${wine_fixture}
 
 # Two builds of this source, in two folders and one after the other: the
 # same .zip. The builds are the program alone, with this build's toolchain.
+set(zip_twice_dir ${CMAKE_CURRENT_BINARY_DIR}/reproducible)
 add_test(NAME ZipPackage.BuildsTheSameTwice
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/reproducible-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
-                 ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/reproducible
+                 ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${zip_twice_dir}
                  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES TIMEOUT 900 LABELS package)
+set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES FIXTURES_SETUP zip_twice TIMEOUT 900 LABELS package)
 
-# A site's build signed with its code-signing certificate: the program in
-# the .zip and the MSI verify with osslsigncode.
+# A site's build signed with its code-signing certificate: the first of
+# those builds, once compared, configured with one; the program in the
+# .zip and the MSI verify with osslsigncode.
 add_test(NAME SignedPackage.ProgramAndMsiVerify
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signed-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
-                 ${CMAKE_GENERATOR} ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/signed
-                 -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES TIMEOUT 600 LABELS package)
+                 ${zip_twice_dir}/first/build ${CMAKE_CURRENT_BINARY_DIR}/signed)
+set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice TIMEOUT 300 LABELS package)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # A site's signed Windows packages: a code-signing certificate made here,
-# a build of the program alone configured with it, its .zip and its MSI;
-# then osslsigncode verifies condivo.exe out of the .zip and the MSI
-# against that certificate, and the one the MSI installs is the .zip's.
+# a built tree configured again with it (nothing is compiled again: the
+# setting changes only what installing does), its .zip and its MSI; then
+# osslsigncode verifies condivo.exe out of the .zip and the MSI against
+# that certificate, and the one the MSI installs is the .zip's.
 #
-#   signed-package.sh CMAKE CPACK CMAKE_GENERATOR SOURCE_DIR OUT_DIR [CMAKE ARGUMENTS...]
+#   signed-package.sh CMAKE CPACK BUILD_DIR OUT_DIR
+#
+# BUILD_DIR: a Windows build of the program (ZipPackage.BuildsTheSameTwice
+# leaves one), which keeps the setting afterwards.
 set -euo pipefail
-cmake=$1 cpack=$2 cmake_generator=$3 source=$4 out=$5
-shift 5
+cmake=$1 cpack=$2 build=$3 out=$4
 rm -rf "$out"
 mkdir -p "$out/certificate"
 log=$out/build.log
@@ -22,9 +25,9 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$cert/key.pem" -out "$cert/ce
 openssl pkcs12 -export -inkey "$cert/key.pem" -in "$cert/cert.pem" -out "$cert/site.p12" \
   -passout env:CONDIVO_SIGNING_PASSWORD >>"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 
-build=$out/build
-if ! ("$cmake" -S "$source" -B "$build" -G "$cmake_generator" -DCMAKE_BUILD_TYPE=Release -DCONDIVO_BUILD_TESTS=OFF \
-        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCONDIVO_SIGNING_CERTIFICATE="$cert/site.p12" "$@" &&
+[[ -f $build/CMakeCache.txt ]] || fail "$build is not a configured build"
+rm -f "$build"/*.msi
+if ! ("$cmake" "$build" -DCONDIVO_SIGNING_CERTIFICATE="$cert/site.p12" &&
       "$cmake" --build "$build" -j2 --target condivo manpage msi &&
       cd "$build" && "$cpack" -G ZIP -B "$out/package") >>"$log" 2>&1; then
   cat "$log" >&2
