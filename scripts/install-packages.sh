@@ -6,8 +6,9 @@
 #   scripts/install-packages.sh test    # everything the test command runs
 set -euo pipefail
 
-# Building the Linux program (scdoc: its manual page).
-build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc)
+# Building the Linux program (scdoc: its manual page; libxcb1-dev and
+# libwayland-dev, with wayland-scanner: the clipboard it serves itself).
+build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc libxcb1-dev libwayland-dev)
 # The demo's services: a Samba share, a GVfs session, an X clipboard.
 services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)

@@ -55,7 +55,8 @@ TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
                          {"Priority", "optional"},
                          {"Architecture", WithoutNewlines(Tool({"/usr/bin/dpkg", "--print-architecture"}).out)},
                          // libsmbclient, loaded on the failure path, comes with gvfs-backends.
-                         {"Recommends", "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel"}}) {
+                         {"Recommends", "gvfs-backends, gvfs-fuse, wl-clipboard"},
+                         {"Suggests", "xclip | xsel"}}) {
     EXPECT_EQ(Field(c.field), c.value) << c.field;
   }
   EXPECT_NE(Field("Maintainer").find('<'), std::string::npos);
@@ -68,7 +69,8 @@ TEST(DebPackage, DependsIsComputedFromTheLinkedLibraries) {
   std::string depends = Field("Depends");
   // What the binary links, each with the version its symbols need; nothing
   // it only loads at run time.
-  for (const char* library : {"libc6 (>= ", "libglib2.0-0 (>= ", "libstdc++6 (>= "})
+  for (const char* library :
+       {"libc6 (>= ", "libglib2.0-0 (>= ", "libstdc++6 (>= ", "libxcb1", "libwayland-client0 (>= "})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in: " << depends;
   for (const char* loaded : {"libsmbclient", "gvfs", "xclip", "wl-clipboard"})
     EXPECT_EQ(depends.find(loaded), std::string::npos) << loaded << " in: " << depends;
@@ -129,7 +131,9 @@ TEST(DebPackage, InstalledProgramEncodesThroughTheSessionsClipboardHelper) {
     std::optional<std::string> wayland, display;
     std::string helper;
   };
-  for (const Case& c : std::vector<Case>{{std::nullopt, ":0", "xclip"}, {"wayland-0", std::nullopt, "wl-copy"}}) {
+  // Displays nothing listens on: the program falls back to the helper.
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt, ":4711", "xclip"}, {"wayland-none-4711", std::nullopt, "wl-copy"}}) {
     std::string bin = MakeTestFolder();
     WriteClipboardStandIn(bin, c.helper);
     Options options;
