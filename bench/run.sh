@@ -105,7 +105,7 @@ syscalls() {
 p_calls=$(syscalls "$condivo" -p x) true_calls=$(syscalls /bin/true)
 row "system calls, \`-p x\` (strace -f -c)" "$p_calls" "\`/bin/true\`" "$true_calls" "$(ratio "$p_calls" "$true_calls")" ""
 
-# --- condivo -p x to a real clipboard. -------------------------------------
+# --- condivo -p x to a real clipboard, which it serves itself. -------------
 display=$("$root/tests/services/xvfb-start.sh" "$xstate")
 clip=(env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$xstate")
 "${clip[@]}" "$condivo" -p x >"$out/clip-out.txt" || fail "condivo -p x under Xvfb failed"
@@ -113,9 +113,12 @@ encoded=$(tr -d '\r' <"$out/clip-out.txt" | sed -n 's/^Password codificata:  //p
 [[ $("${clip[@]}" xclip -o -selection clipboard) == "$encoded" ]] || fail "the clipboard does not hold $encoded"
 "${clip[@]}" hyperfine --style basic --warmup 5 --runs "$runs" --export-csv "$out/clipboard.csv" \
   -n "condivo -p x" "$condivo -p x" -n "rclone obscure x | xclip" "rclone obscure x | xclip -selection clipboard" \
+  -n "printf x | xclip" "printf x | xclip -selection clipboard" \
   >"$out/clipboard.txt" 2>&1 || { cat "$out/clipboard.txt" >&2; fail "hyperfine clipboard failed"; }
-pc_ms=$(median_ms 1 clipboard) rc_ms=$(median_ms 2 clipboard)
-row "\`-p x\` to the clipboard (Xvfb, xclip)" "$pc_ms ms" "\`rclone obscure x \\| xclip -selection clipboard\`" \
+pc_ms=$(median_ms 1 clipboard) rc_ms=$(median_ms 2 clipboard) xc_ms=$(median_ms 3 clipboard)
+row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`printf x \\| xclip -selection clipboard\`" \
+    "$xc_ms ms" "$(ratio "$pc_ms" "$xc_ms")" "at most 1.2"
+row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`rclone obscure x \\| xclip -selection clipboard\`" \
     "$rc_ms ms" "$(ratio "$pc_ms" "$rc_ms")" ""
 
 # --- Connections, on a private smbd and GVfs session. ----------------------

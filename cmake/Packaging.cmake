@@ -38,9 +38,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Used at run time without being linked: GVfs's SMB backend (which brings
-  # libsmbclient, loaded on the failure path) and FUSE view, a clipboard
-  # helper.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel")
+  # libsmbclient, loaded on the failure path) and FUSE view, and wl-copy for
+  # compositors without data-control (GNOME). The program serves X11 and
+  # data-control clipboards itself; xclip and xsel only stand in for an X
+  # display it cannot open.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gvfs-backends, gvfs-fuse, wl-clipboard")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xclip | xsel")
 
   # Debian wants a changelog beside the copyright file, even a one-entry one,
   # dated like the rest of the package.

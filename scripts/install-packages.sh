@@ -6,8 +6,9 @@
 #   scripts/install-packages.sh test    # everything the test command runs
 set -euo pipefail
 
-# Building the Linux program (scdoc: its manual page).
-build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc)
+# Building the Linux program (scdoc: its manual page; libxcb1-dev and
+# libwayland-dev, with wayland-scanner: the clipboard it serves itself).
+build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc libxcb1-dev libwayland-dev)
 # The demo's services: a Samba share, a GVfs session, an X clipboard.
 services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)
@@ -16,10 +17,11 @@ services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
 # The tests beyond those: GoogleTest, the fuzzers' clang, the format and
 # tidy checks, the other clipboard helpers and a Wayland compositor, the
 # Windows build and Wine, making and checking the packages (wixl and
-# msitools: the MSI).
+# msitools: the MSI; osslsigncode: signing them, openssl: the certificate
+# the test signs with).
 tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xsel wl-clipboard sway
        g++-mingw-w64-x86-64-posix wine64
-       dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools)
+       dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl)
 # Benchmarks, run by hand.
 bench=(libbenchmark-dev hyperfine rclone time strace)
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -52,7 +54,8 @@ TEST(DebPackage, ControlFieldsSayWhatItIsAndWhatItNeeds) {
                          {"Priority", "optional"},
                          {"Architecture", WithoutNewlines(Tool({"/usr/bin/dpkg", "--print-architecture"}).out)},
                          // libsmbclient, loaded on the failure path, comes with gvfs-backends.
-                         {"Recommends", "gvfs-backends, gvfs-fuse, xclip | wl-clipboard | xsel"}}) {
+                         {"Recommends", "gvfs-backends, gvfs-fuse, wl-clipboard"},
+                         {"Suggests", "xclip | xsel"}}) {
     EXPECT_EQ(Field(c.field), c.value) << c.field;
   }
   EXPECT_NE(Field("Maintainer").find('<'), std::string::npos);
@@ -65,7 +68,8 @@ TEST(DebPackage, DependsIsComputedFromTheLinkedLibraries) {
   std::string depends = Field("Depends");
   // What the binary links, each with the version its symbols need; nothing
   // it only loads at run time.
-  for (const char* library : {"libc6 (>= ", "libglib2.0-0 (>= ", "libstdc++6 (>= "})
+  for (const char* library :
+       {"libc6 (>= ", "libglib2.0-0 (>= ", "libstdc++6 (>= ", "libxcb1", "libwayland-client0 (>= "})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in: " << depends;
   for (const char* loaded : {"libsmbclient", "gvfs", "xclip", "wl-clipboard"})
     EXPECT_EQ(depends.find(loaded), std::string::npos) << loaded << " in: " << depends;
@@ -126,7 +130,9 @@ TEST(DebPackage, InstalledProgramEncodesThroughTheSessionsClipboardHelper) {
     std::optional<std::string> wayland, display;
     std::string helper;
   };
-  for (const Case& c : std::vector<Case>{{std::nullopt, ":0", "xclip"}, {"wayland-0", std::nullopt, "wl-copy"}}) {
+  // Displays nothing listens on: the program falls back to the helper.
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt, ":4711", "xclip"}, {"wayland-none-4711", std::nullopt, "wl-copy"}}) {
     std::string bin = MakeTestFolder();
     WriteClipboardStandIn(bin, c.helper);
     Options options;
@@ -175,6 +181,66 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
                               "Network layer unavailable: ", "Range check error: cipher key checksum exceeds 65535",
                               "Warning: the encoded password keeps only the low 8 bits of each character; changed: "})
     EXPECT_NE(text.find(message), std::string::npos) << message;
+}
+
+// The words of a POSIX shell line with single quotes only, as the
+// examples write them; nullopt when a quote is left open.
+std::optional<std::vector<std::string>> ShellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : line) {
+    if (c == '\'') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// Pasted from the page as man shows it, at any width, each example is one
+// whole command: all its arguments on the line, and the line under it is
+// what the program prints, not the rest of the command.
+TEST(DebPackage, ManualPageExamplesAreWholeLinesAtAnyWidth) {
+  const std::map<std::string, std::size_t> arguments = {{"-p", 1}, {"-c", 3}, {"-d", 1}};
+  for (const char* width : {"80", "60", "40"}) {
+    Options options;
+    options.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"MANWIDTH", width}};
+    Outcome man = ProcessTest::Run({"/usr/bin/man", "--local-file", ManPage}, options);
+    ASSERT_EQ(man.status, 0) << man.err;
+    std::vector<std::string> lines;
+    std::istringstream rendered(man.out);
+    for (std::string line; std::getline(rendered, line);) {
+      line.erase(0, line.find_first_not_of(' '));
+      lines.push_back(line);
+    }
+    int examples = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].starts_with("$ condivo")) continue;
+      ++examples;
+      SCOPED_TRACE(std::string("width ") + width + ": " + lines[i]);
+      std::optional<std::vector<std::string>> words = ShellWords(lines[i].substr(2));
+      ASSERT_TRUE(words.has_value()) << "a quote left open";
+      ASSERT_GE(words->size(), 2u);
+      ASSERT_EQ(arguments.count((*words)[1]), 1u);
+      EXPECT_EQ(words->size(), 2 + arguments.at((*words)[1]));
+      ASSERT_LT(i + 1, lines.size());
+      const std::string& next = lines[i + 1];
+      EXPECT_TRUE(next.starts_with("Password codificata:  ") || next.starts_with("Connesso a  ") ||
+                  next.starts_with("Disconnesso da  "))
+          << next;
+    }
+    EXPECT_EQ(examples, 3) << width;
+  }
 }
 
 TEST(DebPackage, LintianFindsNoErrorOrWarning) {

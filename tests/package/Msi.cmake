@@ -55,11 +55,11 @@ set_tests_properties(MsiPackage.BuildsTheSameTwice PROPERTIES LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
-target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 GTest::gtest_main)
+target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 version GTest::gtest_main)
 target_compile_definitions(msi_package_tests PRIVATE
   MSI="${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi" SITE_MSI="${msi_dir}/site/condivo-${PROJECT_VERSION}-x64.msi"
   NEWER_MSI="${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi"
-  CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}"
+  CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}" FILE_VERSION="${CONDIVO_RC_VERSION_DOTS}"
   PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
   ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)

@@ -18,7 +18,8 @@ std::string EncodeWithTheSitesProgram(const std::string& password) {
   std::string bin = MakeTestFolder();
   WriteClipboardStandIn(bin, "xclip");
   Options options;
-  options.environment = {{"PATH", bin}, {"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", std::nullopt}};
+  // A display nothing listens on: the text goes to the helper stand-in.
+  options.environment = {{"PATH", bin}, {"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}};
   Outcome outcome = ProcessTest::Run({Program, "-p", password}, options);
   std::string encoded = ReadFile(bin + "/xclip.stdin");
   RemoveTestFolder(bin);

@@ -1,11 +1,22 @@
-// The encode command's clipboard: a real X server with xclip and xsel, and
-// stand-ins that show which helper is chosen and what it is handed.
+// The encode command's clipboard: a real X server that the program serves
+// the selection on itself, read back with xclip; servers that never answer;
+// and stand-ins that show which helper is chosen, and what it is handed,
+// where the program cannot reach the session's display itself.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <future>
+#include <set>
 
+#include "BareCompositor.h"
 #include "RunProcess.h"
+#include "ServingChildren.h"
 #include "TestFolder.h"
 #include "TestText.h"
 #include "XServer.h"
@@ -15,6 +26,12 @@ using namespace ProcessTest;
 namespace {
 
 const std::string SystemPath = "/usr/local/bin:/usr/bin:/bin";
+// No helper can be found there: what the clipboard holds, the program put.
+const std::string NoHelpers = "/nonexistent";
+// Displays nothing listens on: the program cannot reach them and falls back
+// to the helpers (Xvfb -displayfd counts up from :0).
+const std::string UnreachableX = ":4711";
+const std::string UnreachableWayland = "wayland-none-4711";
 
 std::string EncodedFrom(const std::string& out) {
   return TestText::EncodedPasswordOf(out).value_or("<no encoded line in: " + out + ">");
@@ -27,6 +44,11 @@ Outcome Encode(const std::string& password, std::map<std::string, std::optional<
   return ProcessTest::Run({CONDIVO_PROGRAM, "-p", password}, options);
 }
 
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // A private X server on a display it picks itself.
 class RealClipboard : public testing::Test {
  protected:
@@ -36,13 +58,23 @@ class RealClipboard : public testing::Test {
     display = server.display;
   }
 
-  static void TearDownTestSuite() { StopXServer(server); }
+  // The server's end ends whatever still serves on it.
+  static void TearDownTestSuite() {
+    StopXServer(server);
+    EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, "DISPLAY=" + display, std::chrono::seconds(1)));
+  }
 
-  static std::string ReadClipboard() {
+  static Outcome Xclip(const std::vector<std::string>& arguments, const std::string& on = display) {
+    std::vector<std::string> argv = {"/usr/bin/xclip"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     Options options;
-    options.environment = {{"DISPLAY", display}};
+    options.environment = {{"DISPLAY", on}};
     options.timeout = std::chrono::seconds(10);
-    return ProcessTest::Run({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, options).out;
+    return ProcessTest::Run(argv, options);
+  }
+
+  static std::string ReadClipboard(const std::string& target = "UTF8_STRING", const std::string& on = display) {
+    return Xclip({"-o", "-selection", "clipboard", "-t", target}, on).out;
   }
 
   static XServer server;
@@ -52,15 +84,55 @@ class RealClipboard : public testing::Test {
 XServer RealClipboard::server;
 std::string RealClipboard::display;
 
-TEST_F(RealClipboard, XclipHoldsExactlyThePrintedPasswordAndTheRunDoesNotWaitForIt) {
-  for (std::string password : {"s3cret", "another one"}) {
+TEST_F(RealClipboard, EveryTextTargetGivesThePrintedTextAndTheHintSaysSecret) {
+  Outcome outcome = Encode("s3cret", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  std::string encoded = EncodedFrom(outcome.out);
+  std::string listed = ReadClipboard("TARGETS");
+  std::set<std::string> targets;
+  for (std::size_t start = 0; start < listed.size();) {
+    std::size_t end = listed.find('\n', start);
+    if (end == std::string::npos) end = listed.size();
+    targets.insert(listed.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(targets, (std::set<std::string>{"TARGETS", "TIMESTAMP", "UTF8_STRING", "text/plain;charset=utf-8",
+                                            "text/plain", "STRING", "TEXT", "x-kde-passwordManagerHint"}))
+      << listed;
+  for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"})
+    EXPECT_EQ(ReadClipboard(target), encoded) << target;  // no line end added
+  EXPECT_EQ(ReadClipboard("x-kde-passwordManagerHint"), "secret");
+  std::string time = Trimmed(ReadClipboard("TIMESTAMP"));
+  EXPECT_FALSE(time.empty());
+  EXPECT_EQ(time.find_first_not_of("0123456789"), std::string::npos) << time;
+  // A target it does not offer is refused, not answered with the text.
+  Outcome refused = Xclip({"-o", "-selection", "clipboard", "-t", "image/png"});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_EQ(refused.out, "");
+}
+
+// The capture of a shell returns as soon as the program ends: the child
+// that serves on holds none of its streams.
+TEST_F(RealClipboard, ACaptureReturnsAtOnceAndTheClipboardHoldsTheTextAfterwards) {
+  for (std::string password : {"x", "another one"}) {
+    Options options;
+    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}};
+    options.timeout = std::chrono::seconds(5);
     auto start = std::chrono::steady_clock::now();
-    Outcome outcome = Encode(password, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}});
+    Outcome outcome =
+        ProcessTest::Run({"/bin/sh", "-c", "enc=$(\"$0\" -p \"$1\"); status=$?; printf %s \"$enc\"; exit $status",
+                          CONDIVO_PROGRAM, password},
+                         options);
     auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_LT(elapsed, std::chrono::seconds(5));  // xclip serves on, without our pipes
-    EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
+    EXPECT_LT(elapsed, std::chrono::seconds(2));
+    // The two lines, less the last line end, which the capture drops.
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r")) << outcome.out;
+    std::string encoded = EncodedFrom(outcome.out + "\n");
+    EXPECT_EQ(ReadClipboard(), encoded);
+    EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display).size(), 1u);  // the next run's took over
   }
 }
 
@@ -70,7 +142,7 @@ TEST_F(RealClipboard, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboar
   for (const char* redirection : {"2>&-", "2</dev/null", "2>/dev/full"}) {
     SCOPED_TRACE(redirection);
     Options options;
-    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}};
+    options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}};
     options.timeout = std::chrono::seconds(20);
     Outcome outcome = ProcessTest::Run(
         {"/bin/sh", "-c", std::string("exec \"$0\" -p \"$1\" ") + redirection, CONDIVO_PROGRAM, "Attivit\u00E0\u20AC"},
@@ -83,21 +155,160 @@ TEST_F(RealClipboard, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboar
   }
 }
 
-TEST_F(RealClipboard, XselServesWhenXclipIsMissing) {
+// The child keeps nothing of its caller: not its streams or other
+// descriptors, not its working folder (a share that -d must find idle), not
+// its terminal's hang-up.
+TEST_F(RealClipboard, TheServingChildHoldsNothingOfItsCallerAndOutlivesAHangUp) {
   std::string folder = MakeTestFolder();
-  std::filesystem::create_symlink("/usr/bin/xsel", folder + "/xsel");
-  Outcome outcome = Encode("via xsel", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", folder}});
+  Options options;
+  options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}};
+  options.workingDirectory = folder;
+  options.timeout = std::chrono::seconds(5);
+  // An open descriptor without close-on-exec, as a careless caller leaves one.
+  Outcome outcome =
+      ProcessTest::Run({"/bin/sh", "-c", "exec 7<\"$1\"; exec \"$0\" -p x", CONDIVO_PROGRAM, folder}, options);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<pid_t> children = ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display);
+  ASSERT_EQ(children.size(), 1u);
+  std::string proc = "/proc/" + std::to_string(children[0]);
+  EXPECT_EQ(std::filesystem::read_symlink(proc + "/cwd"), "/");
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd")) {
+    std::string target = std::filesystem::read_symlink(fd.path());
+    int number = std::stoi(fd.path().filename());
+    if (number <= 2)
+      EXPECT_EQ(target, "/dev/null") << number;
+    else
+      EXPECT_TRUE(target.starts_with("socket:")) << number << " " << target;  // its X connection only
+  }
+  EXPECT_EQ(kill(children[0], SIGHUP), 0);
+  EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
+  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display), children);
   RemoveTestFolder(folder);
+}
+
+TEST_F(RealClipboard, NoHelperRunsWhenTheDisplayAnswers) {
+  std::string bin = MakeTestFolder();
+  for (const char* helper : {"xclip", "xsel", "wl-copy"}) WriteClipboardStandIn(bin, helper);
+  Outcome outcome = Encode("pass", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", bin}});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
+  for (const char* helper : {"xclip", "xsel", "wl-copy"})
+    EXPECT_FALSE(std::filesystem::exists(bin + "/" + helper + ".args")) << helper;
+  RemoveTestFolder(bin);
+}
+
+// The serving child ends when another client takes the selection, or when
+// its X server goes (on a server of its own).
+TEST_F(RealClipboard, TheServingChildEndsWhenAnotherClientCopies) {
+  Outcome outcome = Encode("x", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::string entry = "DISPLAY=" + display;
+  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, entry).size(), 1u);
+  // xclip serves one paste, which ends it too.
+  Options options;
+  options.environment = {{"DISPLAY", display}};
+  options.timeout = std::chrono::seconds(10);
+  Outcome copied = ProcessTest::Run(
+      {"/bin/sh", "-c", "printf other | /usr/bin/xclip -selection clipboard -loops 1 >/dev/null 2>&1"}, options);
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, entry, std::chrono::seconds(1)));
+  EXPECT_EQ(ReadClipboard(), "other");
+}
+
+TEST_F(RealClipboard, TheServingChildEndsWithItsXServer) {
+  XServer own = StartXServer();
+  ASSERT_FALSE(own.display.empty()) << own.log;
+  Outcome outcome = Encode("x", {{"DISPLAY", own.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::string entry = "DISPLAY=" + own.display;
+  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, entry).size(), 1u);
+  StopXServer(own);
+  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, entry, std::chrono::seconds(1)));
 }
 
 TEST_F(RealClipboard, AnXServerThatIsNotThereFailsAfterTheTwoLines) {
-  Outcome outcome = Encode("x", {{"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}});
+  Outcome outcome = Encode("x", {{"DISPLAY", UnreachableX}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(EncodedFrom(outcome.out).find_first_of("0123456789abcdef"), std::string::npos);
   EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n"));
   EXPECT_EQ(outcome.err, "Clipboard unavailable: xclip failed with exit status 1\r\n");
+}
+
+// A socket that takes connections and never answers, as a hung display
+// server would: on 127.0.0.1:6000+N for X display 127.0.0.1:N, or as a
+// Wayland socket file.
+class SilentServer {
+ public:
+  static SilentServer X11() {
+    SilentServer server;
+    server.fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    for (int number = 100; number < 1000; ++number) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+      if (bind(server.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(server.fd_, 8) == 0) {
+        server.name = "127.0.0.1:" + std::to_string(number);
+        break;
+      }
+    }
+    return server;
+  }
+  static SilentServer Wayland(const std::string& folder) {
+    SilentServer server;
+    server.fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = folder + "/wayland-silent";
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (bind(server.fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(server.fd_, 8) == 0)
+      server.name = path;
+    return server;
+  }
+  SilentServer(SilentServer&& other) : name(std::move(other.name)), fd_(std::exchange(other.fd_, -1)) {}
+  ~SilentServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  std::string name;  // empty when it could not listen
+
+ private:
+  SilentServer() = default;
+  int fd_ = -1;
+};
+
+TEST(SilentDisplay, IsGivenUpAfterThreeSecondsWithStatus1AfterTheTwoLines) {
+  std::string folder = MakeTestFolder();
+  struct Case {
+    SilentServer server;
+    std::string variable, server_name;
+  };
+  Case cases[] = {{SilentServer::X11(), "DISPLAY", "the X display"},
+                  {SilentServer::Wayland(folder), "WAYLAND_DISPLAY", "the Wayland compositor"}};
+  // Side by side: each waits out the whole bound.
+  std::vector<std::future<std::pair<Outcome, std::chrono::steady_clock::duration>>> runs;
+  for (Case& c : cases) {
+    ASSERT_FALSE(c.server.name.empty()) << c.variable;
+    std::map<std::string, std::optional<std::string>> environment = {
+        {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}};
+    environment[c.variable] = c.server.name;
+    runs.push_back(std::async(std::launch::async, [environment] {
+      auto start = std::chrono::steady_clock::now();
+      Outcome outcome = Encode("x", environment);
+      return std::make_pair(outcome, std::chrono::steady_clock::now() - start);
+    }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.server.name);
+    auto [outcome, elapsed] = runs[i].get();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
+    EXPECT_EQ(outcome.err, "Clipboard unavailable: " + c.server_name + " did not answer within 3 s\r\n");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_TRUE(ServingChildren(CONDIVO_PROGRAM, c.variable + "=" + c.server.name).empty());  // ended, not left
+  }
+  RemoveTestFolder(folder);
 }
 
 class ClipboardHelpers : public testing::Test {
@@ -114,11 +325,11 @@ TEST_F(ClipboardHelpers, TheSessionChoosesTheHelper) {
     std::string chosen, arguments;
   };
   for (const Case& c :
-       std::vector<Case>{{"wayland-0", std::nullopt, {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
-                         {"wayland-0", ":0", {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
-                         {std::nullopt, ":0", {"wl-copy", "xclip", "xsel"}, "xclip", "-selection\nclipboard\n"},
-                         {"", ":0", {"wl-copy", "xclip"}, "xclip", "-selection\nclipboard\n"},
-                         {std::nullopt, ":0", {"wl-copy", "xsel"}, "xsel", "--clipboard\n--input\n"}}) {
+       std::vector<Case>{{UnreachableWayland, std::nullopt, {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
+                         {UnreachableWayland, UnreachableX, {"wl-copy", "xclip", "xsel"}, "wl-copy", ""},
+                         {std::nullopt, UnreachableX, {"wl-copy", "xclip", "xsel"}, "xclip", "-selection\nclipboard\n"},
+                         {"", UnreachableX, {"wl-copy", "xclip"}, "xclip", "-selection\nclipboard\n"},
+                         {std::nullopt, UnreachableX, {"wl-copy", "xsel"}, "xsel", "--clipboard\n--input\n"}}) {
     std::string bin = MakeTestFolder();
     for (const std::string& name : c.installed) WriteClipboardStandIn(bin, name);
     Outcome outcome = Encode("pass word", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", bin}});
@@ -138,6 +349,20 @@ TEST_F(ClipboardHelpers, TheSessionChoosesTheHelper) {
   }
 }
 
+// GNOME's compositor offers no data-control: the text goes through wl-copy,
+// unmarked, as it always did.
+TEST_F(ClipboardHelpers, ACompositorWithoutDataControlGetsTheTextThroughWlCopy) {
+  BareCompositor compositor(folder);
+  ASSERT_FALSE(compositor.socket.empty());
+  WriteClipboardStandIn(folder, "wl-copy");
+  Outcome outcome =
+      Encode("pass word", {{"WAYLAND_DISPLAY", compositor.socket}, {"DISPLAY", UnreachableX}, {"PATH", folder}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(folder + "/wl-copy.args"), folder + "/wl-copy\n");
+  EXPECT_EQ(ReadFile(folder + "/wl-copy.stdin"), EncodedFrom(outcome.out));
+}
+
 TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
   WriteClipboardStandIn(folder, "xclip", 3);
   struct Case {
@@ -149,10 +374,10 @@ TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
                           "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
                          {"", "", SystemPath,
                           "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-                         {std::nullopt, ":0", folder, "Clipboard unavailable: xclip failed with exit status 3"},
-                         {std::nullopt, ":0", "/nonexistent",
+                         {std::nullopt, UnreachableX, folder, "Clipboard unavailable: xclip failed with exit status 3"},
+                         {std::nullopt, UnreachableX, "/nonexistent",
                           "Clipboard unavailable: DISPLAY is set but neither xclip nor xsel was found on PATH"},
-                         {"wayland-0", ":0", folder,
+                         {UnreachableWayland, UnreachableX, folder,
                           "Clipboard unavailable: WAYLAND_DISPLAY is set but wl-copy was not found on PATH"}}) {
     Outcome outcome = Encode("x", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", c.path}});
     EXPECT_EQ(outcome.status, 1);
@@ -160,6 +385,19 @@ TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
     EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n"));
     EXPECT_EQ(outcome.err, c.message + "\r\n");
   }
+}
+
+// Interrupted while it waits for the display server, the run leaves no
+// child behind to take the selection later.
+TEST(SilentDisplay, AnInterruptedRunLeavesNoChild) {
+  SilentServer server = SilentServer::X11();
+  ASSERT_FALSE(server.name.empty());
+  Options options;
+  options.environment = {{"DISPLAY", server.name}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}};
+  options.timeout = std::chrono::seconds(10);
+  Outcome interrupted = ProcessTest::Run({"/usr/bin/timeout", "-s", "INT", "0.5", CONDIVO_PROGRAM, "-p", "x"}, options);
+  EXPECT_EQ(interrupted.status, 124);  // timeout's own: the program did not finish
+  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, "DISPLAY=" + server.name, std::chrono::seconds(1)));
 }
 
 }  // namespace

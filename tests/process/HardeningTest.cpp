@@ -48,6 +48,12 @@ bool Ended(const std::string& pid) {
   return end != std::string::npos && stat.compare(end, 4, ") Z ") == 0;
 }
 
+// A process killed a moment ago may still be on its way out: a second at most.
+bool EndsWithinASecond(const std::string& pid) {
+  for (int k = 0; k < 100 && !Ended(pid); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Ended(pid);
+}
+
 std::string FirstLineOf(const std::string& path) {
   std::string text = ReadFile(path);
   return text.substr(0, text.find('\n'));
@@ -70,7 +76,8 @@ class Hardening : public testing::Test {
 
   std::future<Outcome> EncodeInBackground(const std::string& password) {
     Options options;
-    options.environment = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", folder}};
+    // A display nothing listens on: the helper is run.
+    options.environment = {{"DISPLAY", ":4711"}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", folder}};
     options.timeout = std::chrono::seconds(30);
     return std::async(std::launch::async, [options, password] {
       return ProcessTest::Run({CONDIVO_PROGRAM, "-p", password}, options);
@@ -108,8 +115,8 @@ TEST_F(Hardening, AHelperThatNeverEndsIsEndedAfterItsBoundAndTheLinesStay) {
   std::string child = FirstLineOf(folder + "/child");
   ASSERT_FALSE(helper.empty());
   ASSERT_FALSE(child.empty());
-  EXPECT_TRUE(Ended(helper)) << "helper " << helper << " still runs";
-  EXPECT_TRUE(Ended(child)) << "the helper's child " << child << " still runs";
+  EXPECT_TRUE(Ended(helper)) << "helper " << helper << " still runs";  // reaped
+  EXPECT_TRUE(EndsWithinASecond(child)) << "the helper's child " << child << " still runs";
   if (!Ended(child)) kill(std::stoi(child), SIGKILL);
 }
 

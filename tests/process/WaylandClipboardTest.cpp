@@ -1,15 +1,18 @@
 // The encode command under a real Wayland compositor: headless sway, started
 // by tests/services/sway-start.sh as an unprivileged desktop user (sway
-// refuses root), with the real wl-copy and wl-paste. The program runs as that
-// user too, as it would in a desktop session.
+// refuses root), read back with the real wl-paste. The program serves the
+// selection itself through data-control; it runs as that user too, as it
+// would in a desktop session.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "RunProcess.h"
+#include "ServingChildren.h"
 #include "TestFolder.h"
 #include "TestText.h"
 
@@ -49,7 +52,7 @@ class WaylandClipboard : public testing::Test {
   // argv run as the desktop user with nothing of our environment but the
   // session's variables.
   static Outcome AsDesktopUser(const std::vector<std::string>& argv, const std::string& waylandDisplay,
-                               const std::vector<std::string>& extra = {}) {
+                               const std::vector<std::string>& extra = {}, const std::string& xdg = session + "/xdg") {
     std::vector<std::string> command = {"/usr/sbin/runuser",
                                         "-u",
                                         user,
@@ -57,7 +60,7 @@ class WaylandClipboard : public testing::Test {
                                         "/usr/bin/env",
                                         "-i",
                                         "PATH=/usr/bin:/bin",
-                                        "XDG_RUNTIME_DIR=" + session + "/xdg",
+                                        "XDG_RUNTIME_DIR=" + xdg,
                                         "WAYLAND_DISPLAY=" + waylandDisplay};
     command.insert(command.end(), extra.begin(), extra.end());
     command.insert(command.end(), argv.begin(), argv.end());
@@ -66,11 +69,14 @@ class WaylandClipboard : public testing::Test {
     return ProcessTest::Run(command, options);
   }
 
-  static std::string Paste() {
-    Outcome pasted = AsDesktopUser({"/usr/bin/wl-paste", "--no-newline"}, display);
+  static std::string Paste(const std::string& type = "text/plain;charset=utf-8") {
+    Outcome pasted = AsDesktopUser({"/usr/bin/wl-paste", "--no-newline", "--type", type}, display);
     EXPECT_EQ(pasted.status, 0) << pasted.err;
     return pasted.out;
   }
+
+  static std::string Program() { return programFolder + "/condivo"; }
+  static std::string Entry() { return "WAYLAND_DISPLAY=" + display; }
 
   static std::string session, user, display, programFolder;
 };
@@ -78,25 +84,76 @@ class WaylandClipboard : public testing::Test {
 std::string WaylandClipboard::session, WaylandClipboard::user, WaylandClipboard::display,
     WaylandClipboard::programFolder;
 
-TEST_F(WaylandClipboard, WlPasteGivesExactlyThePrintedTextAndTheRunDoesNotWaitForWlCopy) {
+TEST_F(WaylandClipboard, WlPasteGivesExactlyThePrintedTextAndTheRunDoesNotWaitForTheServingChild) {
   struct Case {
     std::string password;
     std::vector<std::string> alsoSet;
   };
-  // Each run replaces the selection the previous wl-copy still serves; an X
-  // display beside the Wayland one does not change the helper.
+  // Each run replaces the selection the previous run still serves; an X
+  // display beside the Wayland one does not change which it serves.
   for (const Case& c : std::vector<Case>{{"s3cret", {}}, {"pass word", {"DISPLAY=:4711"}}, {"", {}}}) {
     auto start = std::chrono::steady_clock::now();
     Outcome outcome = AsDesktopUser({programFolder + "/condivo", "-p", c.password}, display, c.alsoSet);
     auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_LT(elapsed, std::chrono::seconds(5));  // wl-copy serves on, without our pipes
+    EXPECT_LT(elapsed, std::chrono::seconds(5));  // its child serves on, without our pipes
     std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
     ASSERT_TRUE(encoded) << outcome.out;
     EXPECT_EQ(encoded->size(), 2 * (c.password.size() + 2));
     EXPECT_EQ(Paste(), *encoded) << c.password;
   }
+}
+
+TEST_F(WaylandClipboard, EveryTextTypeGivesThePrintedTextAndTheHintSaysSecret) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", "s3cret"}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  ASSERT_TRUE(encoded) << outcome.out;
+  Outcome listed = AsDesktopUser({"/usr/bin/wl-paste", "--list-types"}, display);
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::set<std::string> types;
+  for (std::size_t start = 0; start < listed.out.size();) {
+    std::size_t end = listed.out.find('\n', start);
+    if (end == std::string::npos) end = listed.out.size();
+    types.insert(listed.out.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(types, (std::set<std::string>{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT",
+                                          "x-kde-passwordManagerHint"}))
+      << listed.out;
+  for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"})
+    EXPECT_EQ(Paste(type), *encoded) << type;
+  EXPECT_EQ(Paste("x-kde-passwordManagerHint"), "secret");
+}
+
+TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ServingChildren(Program(), Entry()).size(), 1u);
+  // wl-copy serves one paste, which ends it too.
+  Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy --paste-once >/dev/null 2>&1"}, display);
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  EXPECT_TRUE(NoneRunsWithin(Program(), Entry(), std::chrono::seconds(1)));
+  EXPECT_EQ(Paste(), "other");
+}
+
+// On a compositor of its own, which it can end.
+TEST_F(WaylandClipboard, TheServingChildEndsWithItsCompositor) {
+  std::string own = MakeTestFolder();
+  chmod(own.c_str(), 0755);  // for the desktop user
+  Options options;
+  options.timeout = std::chrono::seconds(30);
+  Outcome started = ProcessTest::Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/sway-start.sh", own + "/sway"}, options);
+  ASSERT_EQ(started.status, 0) << started.err;
+  std::string socket = FirstLine(own + "/sway/display");
+  Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, socket, {}, own + "/sway/xdg");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::string entry = "XDG_RUNTIME_DIR=" + own + "/sway/xdg";
+  EXPECT_EQ(ServingChildren(Program(), entry).size(), 1u);
+  ProcessTest::Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/sway-stop.sh", own + "/sway"}, options);
+  EXPECT_TRUE(NoneRunsWithin(Program(), entry, std::chrono::seconds(1)));
+  RemoveTestFolder(own);
 }
 
 TEST_F(WaylandClipboard, ACompositorThatIsNotThereFailsAfterTheTwoLines) {

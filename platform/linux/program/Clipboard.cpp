@@ -1,168 +1,51 @@
 #include "Platform/Clipboard.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "UniqueFd.h"
+#include "ClipboardHelper.h"
+#include "SelectionChild.h"
 #include "Utf8.h"
-#include "WriteAll.h"
-
-extern char** environ;
+#include "WaylandSelection.h"
+#include "X11Selection.h"
 
 namespace Platform {
 namespace {
 
-struct Helper {
-  std::string path;
-  std::vector<std::string> arguments;  // argv[0] first
-};
-
-[[noreturn]] void Unavailable(const std::string& reason) {
-  throw std::runtime_error("Clipboard unavailable: " + reason);
-}
+// From the fork to the child's word that it holds the selection: a connect,
+// a few round trips to the display server.
+constexpr std::chrono::seconds SelectionAnswerWait{3};
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    std::size_t end = folders.find(':', start);
-    if (end == std::string::npos) end = folders.size();
-    std::string folder = folders.substr(start, end - start);
-    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// The helper Linux users expect for the session they are in.
-Helper ChooseHelper() {
-  if (IsSet("WAYLAND_DISPLAY")) {
-    std::string path = FindOnPath("wl-copy");
-    if (path.empty()) Unavailable("WAYLAND_DISPLAY is set but wl-copy was not found on PATH");
-    return {path, {"wl-copy"}};
-  }
-  if (IsSet("DISPLAY")) {
-    if (std::string path = FindOnPath("xclip"); !path.empty()) return {path, {"xclip", "-selection", "clipboard"}};
-    if (std::string path = FindOnPath("xsel"); !path.empty()) return {path, {"xsel", "--clipboard", "--input"}};
-    Unavailable("DISPLAY is set but neither xclip nor xsel was found on PATH");
-  }
-  Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
-}
-
-// posix_spawn's set-up records, destroyed whatever happens.
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  int error = posix_spawn_file_actions_init(&actions);
-  ~SpawnActions() {
-    if (!error) posix_spawn_file_actions_destroy(&actions);
-  }
-};
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  int error = posix_spawnattr_init(&attributes);
-  ~SpawnAttributes() {
-    if (!error) posix_spawnattr_destroy(&attributes);
-  }
-};
-
-// Starts the helper with the pipe as its standard input; returns the error
-// number of the first set-up step or of posix_spawn that failed.
-int Spawn(Helper& helper, int inputFd, pid_t& pid) {
-  SpawnActions spawnActions;
-  SpawnAttributes spawnAttributes;
-  if (spawnActions.error) return spawnActions.error;
-  if (spawnAttributes.error) return spawnAttributes.error;
-  posix_spawn_file_actions_t& actions = spawnActions.actions;
-  posix_spawnattr_t& attributes = spawnAttributes.attributes;
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  // The helper keeps serving the selection after it reports success, so it
-  // must not hold our output streams open: a caller capturing them would
-  // wait for it.
-  int error = posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-  if (!error) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  if (!error) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // A group of its own, so that a helper that never ends can be ended with
-  // whatever it started.
-  if (!error) error = posix_spawnattr_setpgroup(&attributes, 0);
-  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  if (error) return error;
-  std::vector<char*> argv;
-  for (std::string& argument : helper.arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  return posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
-}
-
-// The helpers hand the selection to a child of their own and exit at once.
-constexpr std::chrono::seconds HelperWait{5};
-
-// False when the helper is still running after HelperWait.
-bool WaitForExit(pid_t pid, int& status) {
-  auto deadline = std::chrono::steady_clock::now() + HelperWait;
-  for (;;) {
-    pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return true;
-    if (ended < 0 && errno != EINTR)
-      throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: waitpid");
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+// True when a child of ours now serves the selection; false when the
+// session's display cannot be reached that way, for the helper to try.
+bool ServedByUs(void (*serve)(const std::string&, SelectionReport&), const std::string& text,
+                const std::string& server) {
+  SelectionAnswer answer =
+      StartSelectionChild([&](SelectionReport& report) { serve(text, report); }, SelectionAnswerWait, server);
+  if (answer.start == SelectionStart::Failed) throw std::runtime_error("Clipboard unavailable: " + answer.reason);
+  return answer.start == SelectionStart::Serving;
 }
 
 }  // namespace
 
+// Served by ourselves where we can, so that the text goes with the marker
+// that keeps it out of clipboard managers' history; the helpers offer one
+// type only.
 void SetClipboardText(const std::u16string& text) {
-  Helper helper = ChooseHelper();
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-    throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
-  UniqueFd reading(pipeFds[0]);
-  UniqueFd writing(pipeFds[1]);
-
-  // The text goes on standard input only, never on the command line or in
-  // the environment, where other users' processes could read it.
-  pid_t pid;
-  int spawnError = Spawn(helper, reading.get(), pid);
-  reading.reset();
-  if (spawnError != 0)
-    throw std::system_error(spawnError, std::generic_category(), "Clipboard unavailable: cannot start " + helper.path);
-  WriteAll(writing.get(), Utf16ToUtf8(text));  // a failure shows in the exit status
-  writing.reset();
-
-  const std::string& name = helper.arguments.front();
-  int status = 0;
-  if (!WaitForExit(pid, status)) {
-    ::kill(-pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Unavailable(name + " did not finish within " + std::to_string(HelperWait.count()) + " s and was ended");
+  std::string bytes = Utf16ToUtf8(text);
+  if (IsSet("WAYLAND_DISPLAY")) {
+    if (ServedByUs(ServeWaylandClipboard, bytes, "the Wayland compositor")) return;
+  } else if (IsSet("DISPLAY")) {
+    if (ServedByUs(ServeX11Clipboard, bytes, "the X display")) return;
   }
-  if (WIFSIGNALED(status)) Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
-  if (WEXITSTATUS(status) != 0) Unavailable(name + " failed with exit status " + std::to_string(WEXITSTATUS(status)));
+  CopyWithHelper(bytes);
 }
 
 }  // namespace Platform

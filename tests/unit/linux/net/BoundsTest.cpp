@@ -54,8 +54,9 @@ TEST(Bounds, TheDocumentedTableHasEachBoundWithItsTime) {
         << bound.wait << ": the table says " << row->second << ", Bounds.h " << time;
     rows.erase(row);
   }
-  // The one bound that is not the connection layer's: the program's own.
+  // The bounds that are not the connection layer's: the program's own.
   rows.erase("the clipboard helper (`-p`)");
+  rows.erase("the X display or Wayland compositor handing the selection to the serving process (`-p`)");
   for (const auto& [wait, time] : rows)
     ADD_FAILURE() << "a row with no bound in Bounds.h: " << wait << " (" << time << ")";
 }

@@ -1,0 +1,21 @@
+// The processes that serve a selection for the program after it ended,
+// found by what they run and by their environment (the display they serve),
+// so that tests running beside each other see only their own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace ProcessTest {
+
+// Live processes (not zombies) whose program is `program` and whose
+// environment holds the entry `variable` (NAME=value).
+std::vector<pid_t> ServingChildren(const std::string& program, const std::string& variable);
+
+// Waits until none of them runs, at most bound; true when none does.
+bool NoneRunsWithin(const std::string& program, const std::string& variable, std::chrono::milliseconds bound);
+
+}  // namespace ProcessTest
