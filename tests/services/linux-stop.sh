@@ -60,12 +60,15 @@ if [[ -s $R/dbus/address ]]; then
 fi
 [[ -s $R/dbus/pid ]] && stop_tree "$(cat "$R/dbus/pid")"
 
-if mountpoint -q "$R/xdg/gvfs" 2>/dev/null; then
+# By the mount table, not mountpoint(1): a FUSE view whose gvfsd-fuse was
+# killed answers "not connected" and would not count as mounted.
+mounted() { grep -qF " $1 " /proc/mounts; }
+if mounted "$R/xdg/gvfs"; then
   fusermount3 -u "$R/xdg/gvfs" 2>/dev/null || fusermount3 -uz "$R/xdg/gvfs" 2>/dev/null || umount -l "$R/xdg/gvfs"
 fi
 
 # carol's session, when a test left one behind: its FUSE view.
-if mountpoint -q "$R/carol/xdg/gvfs" 2>/dev/null; then
+if mounted "$R/carol/xdg/gvfs"; then
   fusermount3 -u "$R/carol/xdg/gvfs" 2>/dev/null || umount -l "$R/carol/xdg/gvfs"
 fi
 
