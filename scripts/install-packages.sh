@@ -16,10 +16,11 @@ services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
 # network namespace.
 # The tests beyond those: GoogleTest, the fuzzers' clang, the other
 # clipboard helpers and a Wayland compositor, the Windows build and Wine,
-# making and checking the packages (wixl and msitools: the MSI).
+# making and checking the packages (wixl and msitools: the MSI;
+# osslsigncode: signing them, openssl: the certificate the test signs with).
 tests=(nftables clang libclang-rt-14-dev libgtest-dev xsel wl-clipboard sway
        g++-mingw-w64-x86-64-posix wine64
-       dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools)
+       dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl)
 # Benchmarks, run by hand.
 bench=(libbenchmark-dev hyperfine rclone time strace)
 
