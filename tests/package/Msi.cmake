@@ -16,6 +16,15 @@ add_test(NAME MsiPackage.Build
                  ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package LABELS package)
 
+# Windows Installer compares condivo.exe as a versioned file: the File
+# table gives it the version of its version resource, and its language.
+add_test(NAME MsiPackage.FileTableCarriesTheProgramsVersion
+         COMMAND sh -c "msiinfo export \"$0\" File >\"$0.File.idt\" || exit 1
+                        cat \"$0.File.idt\"; grep -q \"^condivo.exe\t.*\t$1\t1033\t\" \"$0.File.idt\""
+                 ${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi ${CONDIVO_RC_VERSION_DOTS})
+set_tests_properties(MsiPackage.FileTableCarriesTheProgramsVersion PROPERTIES FIXTURES_REQUIRED msi_package
+                     LABELS package)
+
 # Another codec or another commit, the rest the same, is another product
 # (which then replaces the installed one, as the site's rebuild above): the
 # five packages have five product codes.
