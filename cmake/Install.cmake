@@ -62,5 +62,10 @@ if(WIN32)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CONDIVO_INSTALL_DOCDIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CONDIVO_INSTALL_DOCDIR}
-        RENAME copyright${CONDIVO_TEXT_SUFFIX})
+if(WIN32)
+  # CR LF, as the other texts beside it.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/copyright ${CMAKE_BINARY_DIR}/docs/copyright.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/docs/copyright.txt DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CONDIVO_INSTALL_DOCDIR} RENAME copyright)
+endif()

@@ -7,7 +7,9 @@
 #
 # SETTINGS: the tree's codec settings as one text. The same tree and
 # arguments give the same bytes: the codes are named after what goes in,
-# every date is SOURCE_DATE_EPOCH.
+# every date is SOURCE_DATE_EPOCH. With CONDIVO_SIGNING_CERTIFICATE in the
+# environment (and CONDIVO_SIGNING_TIMESTAMP_URL, CONDIVO_SIGNING_PASSWORD:
+# packaging/sign.sh) the finished MSI is signed with it.
 set -euo pipefail
 cmake=$1 build=$2 out=$3 version=$4 publisher=$5 epoch=$6 settings=$7
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,6 +56,22 @@ msibuild "$msi" \
   -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[~];[INSTALLDIR]', 'Program')" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)"
+# Nor does it read a program's version resource: the File table's version
+# of condivo.exe (four numbers of its VS_FIXEDFILEINFO, after the signature
+# 0xFEEF04BD and the structure's version) is what makes Windows Installer
+# compare it as a versioned file on upgrades and repairs.
+file_version=$(perl -e '
+  local $/; open(my $in, "<:raw", $ARGV[0]) or die "$ARGV[0]: $!\n"; my $bytes = <$in>;
+  my $at = index($bytes, "\xBD\x04\xEF\xFE");
+  die "build-msi: condivo.exe has no version information\n" if $at < 0;
+  my ($ms, $ls) = unpack("V2", substr($bytes, $at + 8, 8));
+  printf "%d.%d.%d.%d\n", $ms >> 16, $ms & 0xFFFF, $ls >> 16, $ls & 0xFFFF;
+' "$stage/files/condivo.exe")
+msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$file_version', \`Language\` = '1033' WHERE \`File\` = 'condivo.exe'"
+msiinfo export "$msi" File >"$stage/File.idt"
+grep -q $'^condivo.exe\t.*\t'"$file_version"$'\t1033\t' "$stage/File.idt" ||
+  { echo "build-msi: the File table did not take condivo.exe's version $file_version" >&2; exit 1; }
+
 # Nor AllowSameVersionUpgrades: a package of the version installed replaces
 # it too (a site rebuilds a release with its own settings), so the upgrade
 # row's upper bound includes it (attributes 1 + 512: migrate features,
@@ -93,6 +111,10 @@ for field in Created 'Last saved'; do
   [[ $(date -d "$(summary "$field")" +%s) == "$epoch" ]] || { echo "build-msi: '$field' is not the source date" >&2; exit 1; }
 done
 [[ $(summary 'Revision number (UUID)') == "{$package_code}" ]] || { echo "build-msi: the package code did not take" >&2; exit 1; }
+
+if [[ -n ${CONDIVO_SIGNING_CERTIFICATE-} ]]; then
+  "$here/sign.sh" "$CONDIVO_SIGNING_CERTIFICATE" "${CONDIVO_SIGNING_TIMESTAMP_URL-}" "$msi"
+fi
 
 mkdir -p "$(dirname "$out")"
 mv "$msi" "$out"

@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "GvfsTest.h"
+#include "NetCalls.h"
+#include "Session.h"
 #include "Win32Api.h"
 
 using namespace GvfsTest;
@@ -274,6 +276,7 @@ TEST_F(GvfsInUse, AFileOpenOnAnotherShareOfTheServerDoesNotCount) {
 TEST_F(GvfsInUse, ADisconnectRightAfterAReadThroughTheViewSucceeds) {
   const std::u16string name = u"\\\\127.0.0.1\\docs";
   std::string file = FusePath(DocsMount) + "/hello.txt";
+  LinuxNet::Session session;
   for (int round = 0; round < 6; ++round) {
     if (round > 0) {
       ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
@@ -284,7 +287,7 @@ TEST_F(GvfsInUse, ADisconnectRightAfterAReadThroughTheViewSucceeds) {
     ASSERT_EQ(read(held, &first, 1), 1);
     close(held);
     auto start = Clock::now();
-    EXPECT_EQ(WNetCancelConnection2W(name.c_str(), CONNECT_UPDATE_PROFILE, FALSE), 0u) << "round " << round;
+    EXPECT_EQ(LinuxNet::CancelConnection(session, name.c_str(), false), 0u) << "round " << round;
     std::cout << "-d right after a read, round " << round << ": " << Since(start).count() << " ms\n";
   }
 }

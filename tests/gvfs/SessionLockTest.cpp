@@ -10,7 +10,6 @@
 #include <future>
 
 #include "GvfsTest.h"
-#include "NetCalls.h"
 #include "Session.h"
 #include "SessionLock.h"
 
@@ -39,8 +38,8 @@ TEST_F(GvfsSessionLock, TwoSpellingsOfAServerAreOneLock) {
   std::future<Outcome> run;
   bool waited = false;
   {
-    LinuxNet::RunSession session = LinuxNet::StartSession();
-    LinuxNet::SessionLock lock(*session, "fileserver");
+    LinuxNet::Session session;
+    LinuxNet::SessionLock lock(session, "fileserver");
     ASSERT_EQ(lock.Get(), LinuxNet::SessionLock::State::Held);
     run = std::async(std::launch::async, [&] { return Condivo({"-c", "\\\\FILESERVER\\docs", "alice", alice}); });
     waited = WaitUntil(queued, seconds(5));

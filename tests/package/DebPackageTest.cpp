@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "ExpectedUsage.h"
-#include "FunzioniBase.h"
 #include "PasswordText.h"
 #include "RunProcess.h"
 #include "TestFolder.h"
@@ -171,14 +172,7 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
   // Hyphenation may split a long name across lines, filling may break a
   // long line anywhere: compare without either.
   std::string text = TestText::RenderedManualText(man.out);
-  int named = 0;
-  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
-    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
-    if (!name.starts_with("ERROR_")) continue;
-    ++named;
-    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
-  }
-  EXPECT_GT(named, 20);
+  for (const std::string& name : TestText::ErrorNamesNotIn(text)) ADD_FAILURE() << "not explained: " << name;
   for (const char* message : {"Password codificata:", "Copiata negli appunti.", "Connesso a", "gia' esistente.",
                               "gia' presente.", "Non e' stato indicato il nome host", "Disconnesso da",
                               "Non c'era connessione presente per", "Errore non specificato durante Condivo.",
@@ -187,6 +181,66 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
                               "Network layer unavailable: ", "Range check error: cipher key checksum exceeds 65535",
                               "Warning: the encoded password keeps only the low 8 bits of each character; changed: "})
     EXPECT_NE(text.find(message), std::string::npos) << message;
+}
+
+// The words of a POSIX shell line with single quotes only, as the
+// examples write them; nullopt when a quote is left open.
+std::optional<std::vector<std::string>> ShellWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false, quoted = false;
+  for (char c : line) {
+    if (c == '\'') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// Pasted from the page as man shows it, at any width, each example is one
+// whole command: all its arguments on the line, and the line under it is
+// what the program prints, not the rest of the command.
+TEST(DebPackage, ManualPageExamplesAreWholeLinesAtAnyWidth) {
+  const std::map<std::string, std::size_t> arguments = {{"-p", 1}, {"-c", 3}, {"-d", 1}};
+  for (const char* width : {"80", "60", "40"}) {
+    Options options;
+    options.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"MANWIDTH", width}};
+    Outcome man = ProcessTest::Run({"/usr/bin/man", "--local-file", ManPage}, options);
+    ASSERT_EQ(man.status, 0) << man.err;
+    std::vector<std::string> lines;
+    std::istringstream rendered(man.out);
+    for (std::string line; std::getline(rendered, line);) {
+      line.erase(0, line.find_first_not_of(' '));
+      lines.push_back(line);
+    }
+    int examples = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!lines[i].starts_with("$ condivo")) continue;
+      ++examples;
+      SCOPED_TRACE(std::string("width ") + width + ": " + lines[i]);
+      std::optional<std::vector<std::string>> words = ShellWords(lines[i].substr(2));
+      ASSERT_TRUE(words.has_value()) << "a quote left open";
+      ASSERT_GE(words->size(), 2u);
+      ASSERT_EQ(arguments.count((*words)[1]), 1u);
+      EXPECT_EQ(words->size(), 2 + arguments.at((*words)[1]));
+      ASSERT_LT(i + 1, lines.size());
+      const std::string& next = lines[i + 1];
+      EXPECT_TRUE(next.starts_with("Password codificata:  ") || next.starts_with("Connesso a  ") ||
+                  next.starts_with("Disconnesso da  "))
+          << next;
+    }
+    EXPECT_EQ(examples, 3) << width;
+  }
 }
 
 TEST(DebPackage, LintianFindsNoErrorOrWarning) {

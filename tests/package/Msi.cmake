@@ -16,6 +16,15 @@ add_test(NAME MsiPackage.Build
                  ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package LABELS package)
 
+# Windows Installer compares condivo.exe as a versioned file: the File
+# table gives it the version of its version resource, and its language.
+add_test(NAME MsiPackage.FileTableCarriesTheProgramsVersion
+         COMMAND sh -c "msiinfo export \"$0\" File >\"$0.File.idt\" || exit 1
+                        cat \"$0.File.idt\"; grep -q \"^condivo.exe\t.*\t$1\t1033\t\" \"$0.File.idt\""
+                 ${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi ${CONDIVO_RC_VERSION_DOTS})
+set_tests_properties(MsiPackage.FileTableCarriesTheProgramsVersion PROPERTIES FIXTURES_REQUIRED msi_package
+                     LABELS package)
+
 # Another codec or another commit, the rest the same, is another product
 # (which then replaces the installed one, as the site's rebuild above): the
 # five packages have five product codes.
@@ -55,11 +64,11 @@ set_tests_properties(MsiPackage.BuildsTheSameTwice PROPERTIES LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
-target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 GTest::gtest_main)
+target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 version GTest::gtest_main)
 target_compile_definitions(msi_package_tests PRIVATE
   MSI="${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi" SITE_MSI="${msi_dir}/site/condivo-${PROJECT_VERSION}-x64.msi"
   NEWER_MSI="${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi"
-  CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}"
+  CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}" FILE_VERSION="${CONDIVO_RC_VERSION_DOTS}"
   PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
   ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)

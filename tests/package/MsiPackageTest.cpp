@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "ExpectedUsage.h"
@@ -20,10 +23,10 @@ namespace fs = std::filesystem;
 const wchar_t* const EnvironmentKey = L"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 const wchar_t* const UninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
-unsigned long Msiexec(const std::wstring& action, const std::string& package) {
+unsigned long Msiexec(const std::wstring& action, const std::string& package, const std::wstring& properties = L"") {
   WinProcess::Outcome run =
       WinProcess::Run(L"C:\\windows\\system32\\msiexec.exe",
-                      action + L" " + WinProcess::Quote(WinProcess::WindowsPath(package)) + L" /qn");
+                      action + L" " + WinProcess::Quote(WinProcess::WindowsPath(package)) + properties + L" /qn");
   EXPECT_FALSE(run.timedOut);
   return run.status;
 }
@@ -72,6 +75,78 @@ std::vector<std::string> InstalledEntries() {
   }
   RegCloseKey(uninstall);
   return entries;
+}
+
+// The one entry named Condivo in the installed programs list, as Windows'
+// "Apps" page and inventory tools read it.
+struct Entry {
+  std::wstring installLocation;
+  std::wstring displayVersion;
+  std::wstring noModify;  // the DWORDs as decimal text, "<none>" when absent
+  std::wstring noRepair;
+};
+
+std::optional<Entry> InstalledEntry() {
+  HKEY uninstall = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKey, 0, KEY_READ | KEY_WOW64_64KEY, &uninstall) != ERROR_SUCCESS)
+    return std::nullopt;
+  std::optional<Entry> found;
+  wchar_t name[256];
+  for (DWORD i = 0, n = 256; RegEnumKeyExW(uninstall, i, name, &n, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       ++i, n = 256) {
+    if (Value(uninstall, name, L"DisplayName") != L"Condivo") continue;
+    auto flag = [&](const wchar_t* value) -> std::wstring {
+      DWORD data = 0, size = sizeof data;
+      if (RegGetValueW(uninstall, name, value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+        return L"<none>";
+      return std::to_wstring(data);
+    };
+    found = Entry{Value(uninstall, name, L"InstallLocation"), Value(uninstall, name, L"DisplayVersion"),
+                  flag(L"NoModify"), flag(L"NoRepair")};
+  }
+  RegCloseKey(uninstall);
+  return found;
+}
+
+std::string Narrow(const std::wstring& text) { return {text.begin(), text.end()}; }  // ASCII
+
+// What Explorer's Details tab shows: the fixed version and the strings of
+// the program's version resource, read back by the system's own calls.
+std::map<std::string, std::string> VersionInformation(const fs::path& program) {
+  std::map<std::string, std::string> info;
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+  if (size == 0) return info;
+  std::vector<unsigned char> block(size);
+  if (!GetFileVersionInfoW(program.c_str(), 0, size, block.data())) return info;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed != nullptr)
+    info["(fixed)"] =
+        std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+        std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionLS));
+  for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"LegalCopyright",
+                              L"OriginalFilename", L"ProductName", L"ProductVersion"}) {
+    wchar_t* text = nullptr;
+    std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) && text != nullptr)
+      info[Narrow(name)] = Narrow(std::wstring(text, length > 0 ? length - 1 : 0));
+  }
+  return info;
+}
+
+// The application manifest the loader reads (resource 1 of type RT_MANIFEST).
+std::string Manifest(const fs::path& program) {
+  HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return {};
+  std::string text;
+  if (HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+    HGLOBAL loaded = LoadResource(module, resource);
+    const char* bytes = loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (bytes != nullptr) text.assign(bytes, SizeofResource(module, resource));
+  }
+  FreeLibrary(module);
+  return text;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -129,6 +204,47 @@ class MsiPackage : public testing::Test {
 TEST_F(MsiPackage, InstallsPerMachineOnThePathAndUninstallsWithoutATrace) {
   ASSERT_EQ(Msiexec(L"/i", MSI), 0u);
   ExpectInstalled(CONDIVO_VERSION, PUBLISHER);
+
+  // The entry says where it went, and offers no "Change" for a package
+  // without choices.
+  std::optional<Entry> entry = InstalledEntry();
+  ASSERT_TRUE(entry.has_value());
+  std::cout << "installed programs entry: InstallLocation=" << Narrow(entry->installLocation)
+            << " NoModify=" << Narrow(entry->noModify) << " DisplayVersion=" << Narrow(entry->displayVersion) << "\n";
+  EXPECT_EQ(entry->installLocation, InstallFolder().wstring() + L"\\");
+  EXPECT_EQ(entry->noModify, L"1");
+  EXPECT_EQ(entry->noRepair, L"<none>");
+  EXPECT_EQ(entry->displayVersion, L"" CONDIVO_VERSION);
+
+  // The installed program's version information and manifest.
+  const fs::path program = InstallFolder() / L"condivo.exe";
+  std::map<std::string, std::string> version = VersionInformation(program);
+  for (const auto& [name, text] : version) std::cout << "version " << name << ": " << text << "\n";
+  EXPECT_EQ(version, (std::map<std::string, std::string>{
+                         {"(fixed)", FILE_VERSION},
+                         {"CompanyName", PUBLISHER},
+                         {"FileDescription", "Condivo: connect to shared folders with an encoded password"},
+                         {"FileVersion", CONDIVO_VERSION},
+                         {"LegalCopyright", "Copyright (c) 2026 The Condivo developers. All rights reserved."},
+                         {"OriginalFilename", "condivo.exe"},
+                         {"ProductName", "Condivo"},
+                         {"ProductVersion", CONDIVO_VERSION}}));
+  std::string manifest = Manifest(program);
+  std::cout << "manifest:\n" << manifest;
+  for (const char* part : {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+                           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", ">true</longPathAware>",
+                           "version=\"" FILE_VERSION "\""})
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  // Redirected output stays in the ANSI code page.
+  EXPECT_EQ(manifest.find("activeCodePage"), std::string::npos);
+
+  // Repair (what Windows' own repair runs; Wine has no msiexec /f) puts
+  // back what was lost.
+  fs::remove(InstallFolder() / L"condivo.txt");
+  fs::remove(program);
+  ASSERT_EQ(Msiexec(L"/i", MSI, L" REINSTALL=ALL REINSTALLMODE=amus"), 0u);
+  ExpectInstalled(CONDIVO_VERSION, PUBLISHER);
+
   ASSERT_EQ(Msiexec(L"/x", MSI), 0u);
   ExpectNothingLeft();
 }

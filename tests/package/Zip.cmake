@@ -8,7 +8,8 @@ set_tests_properties(ZipPackage.BuildAndUnpack PROPERTIES FIXTURES_SETUP zip_pac
 
 add_executable(zip_package_tests ZipPackageTest.cpp)
 target_include_directories(zip_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
-target_link_libraries(zip_package_tests PRIVATE TestSupport FunzioniBase Win32Api GTest::gtest_main)
+target_link_libraries(zip_package_tests PRIVATE TestServer TestSupport FunzioniBase CondivoPasswordText Win32Api
+                                                GTest::gtest_main)
 target_compile_definitions(zip_package_tests PRIVATE
   PACKAGE_ROOT="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64" THIS_PROGRAM="$<TARGET_FILE:zip_package_tests>"
   CONDIVO_VERSION="${PROJECT_VERSION}")
@@ -20,12 +21,23 @@ if(CONDIVO_WINE_ENVIRONMENT)
   set(wine_fixture wine)
   set(wine_environment ENVIRONMENT ${CONDIVO_WINE_ENVIRONMENT})
 endif()
-condivo_package_tests(zip_package_tests FIXTURES zip_package ${wine_fixture} PROPERTIES ${wine_environment})
+# The examples' -p sets the one clipboard.
+condivo_package_tests(zip_package_tests FIXTURES zip_package ${wine_fixture}
+                      PROPERTIES ${wine_environment} RESOURCE_LOCK clipboard)
 
 # Two builds of this source, in two folders and one after the other: the
 # same .zip. The builds are the program alone, with this build's toolchain.
+set(zip_twice_dir ${CMAKE_CURRENT_BINARY_DIR}/reproducible)
 add_test(NAME ZipPackage.BuildsTheSameTwice
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/reproducible-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
-                 ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/reproducible
+                 ${CMAKE_GENERATOR} ZIP ${CMAKE_SOURCE_DIR} ${zip_twice_dir}
                  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE})
-set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES TIMEOUT 900 LABELS package)
+set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES FIXTURES_SETUP zip_twice TIMEOUT 900 LABELS package)
+
+# A site's build signed with its code-signing certificate: the first of
+# those builds, once compared, configured with one; the program in the
+# .zip and the MSI verify with osslsigncode.
+add_test(NAME SignedPackage.ProgramAndMsiVerify
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signed-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
+                 ${zip_twice_dir}/first/build ${CMAKE_CURRENT_BINARY_DIR}/signed)
+set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice TIMEOUT 300 LABELS package)

@@ -5,15 +5,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 
 #include "ExpectedUsage.h"
 #include "FunzioniBase.h"
+#include "PasswordText.h"
+#include "TestServer.h"
 #include "TestText.h"
 #include "WinProcess.h"
 
 namespace {
+
+using WinProcess::Printable;
 
 const std::string Root = PACKAGE_ROOT;
 
@@ -48,7 +53,8 @@ TEST(ZipPackage, HoldsTheProgramAndItsDocumentsAsText) {
   for (const auto& entry : std::filesystem::directory_iterator(WinProcess::WindowsPath(Root)))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"}));
-  for (const char* text : {"/README.txt", "/condivo.txt"}) EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
+  for (const char* text : {"/README.txt", "/condivo.txt", "/copyright.txt"})
+    EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
   EXPECT_NE(ReadBytes(Root + "/copyright.txt").find("All rights reserved."), std::string::npos);
 }
 
@@ -67,14 +73,7 @@ TEST(ZipPackage, TheManualIsTheWindowsOne) {
 TEST(ZipPackage, TheManualExplainsEveryErrorNameTheProgramPrints) {
   // Hyphenation may split a long name across lines; compare without it.
   std::string text = TestText::RenderedManualText(ReadBytes(Root + "/condivo.txt"));
-  int named = 0;
-  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
-    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
-    if (!name.starts_with("ERROR_")) continue;
-    ++named;
-    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
-  }
-  EXPECT_GT(named, 20);
+  for (const std::string& name : TestText::ErrorNamesNotIn(text)) ADD_FAILURE() << "not explained: " << name;
 }
 
 // The README names the folder the zip unpacks into: the one to put on PATH.
@@ -89,6 +88,74 @@ TEST(ZipPackage, TheReadmeSaysHowToInstallFromThisZip) {
         "What the encoding protects", "clipboard history"})
     EXPECT_NE(readme.find(part), std::string::npos) << part;
   EXPECT_EQ(readme.find("@"), std::string::npos);  // every placeholder filled in
+}
+
+// A command example of a shipped text: the command after the cmd.exe
+// prompt, and the lines the text shows under it.
+struct Example {  // ASCII
+  std::string command;
+  std::vector<std::string> shown;
+};
+
+std::vector<Example> CommandExamples(const std::string& text) {
+  const std::string prompt = "C:\\>condivo";
+  std::vector<Example> examples;
+  bool open = false;
+  for (std::string line : TestText::SplitCrLfLines(text)) {
+    line.erase(0, line.find_first_not_of(' '));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.starts_with(prompt)) {
+      examples.push_back({line.substr(prompt.size()), {}});
+      open = true;
+    } else if (line.empty() || line.starts_with("PS ")) {
+      open = false;
+    } else if (open) {
+      examples.back().shown.push_back(line);
+    }
+  }
+  return examples;
+}
+
+// The servers, shares and account the examples name.
+const char ExampleServers[] =
+    "account\tOFFICE\\alice\ts3cret\n"
+    "share\t\\\\server\\Archivio 2024\n"
+    "share\t\\\\fileserver\\docs\n"
+    "share\t\\\\fileserver\\Archivio 2024\n";
+
+// Each command example of the manual and the README as rendered, run in
+// order from this zip's program, as a user pasting it into cmd.exe would
+// (cmd.exe passes these lines on as typed), against the test network
+// provider: a wrapped command would run cut short, and print something
+// else than what the text shows. -p prints another encoded text each run:
+// it must decode to the same password as the text's.
+TEST(ZipPackage, EveryCommandExampleIsOneLineThatPrintsWhatTheTextSays) {
+  for (const auto& [file, count] :
+       std::vector<std::pair<std::string, std::size_t>>{{"/condivo.txt", 3}, {"/README.txt", 4}}) {
+    std::vector<Example> examples = CommandExamples(ReadBytes(Root + file));
+    EXPECT_EQ(examples.size(), count) << file;
+    TestServer server(ExampleServers);
+    for (const Example& example : examples) {
+      SCOPED_TRACE(file + ": condivo" + example.command);
+      std::cout << file << ": C:\\>condivo" << example.command << "\n";
+      WinProcess::Outcome run = WinProcess::Run(WinProcess::WindowsPath(Root + "/condivo.exe"),
+                                                std::wstring(example.command.begin(), example.command.end()));
+      EXPECT_EQ(run.status, 0u);
+      EXPECT_EQ(run.err, "");
+      std::vector<std::string> printed = TestText::SplitCrLfLines(run.out);
+      ASSERT_EQ(printed.size(), example.shown.size()) << Printable(run.out);
+      const std::string encoded = "Password codificata:  ";
+      for (std::size_t i = 0; i < printed.size(); ++i) {
+        if (!example.shown[i].starts_with(encoded)) {
+          EXPECT_EQ(printed[i], example.shown[i]);
+          continue;
+        }
+        ASSERT_TRUE(printed[i].starts_with(encoded)) << printed[i];
+        EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(printed[i].substr(encoded.size()))),
+                  Condivo::DecodePassword(TestText::Ascii(example.shown[i].substr(encoded.size()))));
+      }
+    }
+  }
 }
 
 TEST(ZipPackage, ProgramIsStripped) {

@@ -35,7 +35,7 @@ BareCompositor::BareCompositor(const std::string& folder) {
     return;
   }
   stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-  wl_event_loop_add_fd(wl_display_get_event_loop(display_), stopFd_, WL_EVENT_READABLE, Stop, display_);
+  stopSource_ = wl_event_loop_add_fd(wl_display_get_event_loop(display_), stopFd_, WL_EVENT_READABLE, Stop, display_);
   socket = path;
   loop_ = std::thread([display = display_] { wl_display_run(display); });
 }
@@ -47,6 +47,7 @@ BareCompositor::~BareCompositor() {
     [[maybe_unused]] ssize_t written = ::write(stopFd_, &one, sizeof one);
     loop_.join();
   }
+  if (stopSource_ != nullptr) wl_event_source_remove(stopSource_);
   if (display_ != nullptr) wl_display_destroy(display_);
   if (stopFd_ >= 0) ::close(stopFd_);
 }

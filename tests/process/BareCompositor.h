@@ -7,6 +7,7 @@
 #include <thread>
 
 struct wl_display;
+struct wl_event_source;
 
 namespace ProcessTest {
 
@@ -21,6 +22,7 @@ class BareCompositor {
 
  private:
   wl_display* display_ = nullptr;
+  wl_event_source* stopSource_ = nullptr;
   int stopFd_ = -1;
   std::thread loop_;
 };

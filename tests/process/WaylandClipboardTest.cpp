@@ -145,7 +145,10 @@ TEST_F(WaylandClipboard, TheServingChildEndsWithItsCompositor) {
   Options options;
   options.timeout = std::chrono::seconds(30);
   Outcome started = ProcessTest::Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/sway-start.sh", own + "/sway"}, options);
-  ASSERT_EQ(started.status, 0) << started.err;
+  if (started.status != 0) {
+    RemoveTestFolder(own);
+    FAIL() << "sway-start.sh: " << started.err;
+  }
   std::string socket = FirstLine(own + "/sway/display");
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, socket, {}, own + "/sway/xdg");
   EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -2,8 +2,10 @@
 // network commands against Wine's own services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <set>
 
@@ -163,28 +165,42 @@ TEST(EncodeCommand, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboardN
 // Windows keeps no clipboard in its history (Win+V), nor sends it to the
 // user's other devices, that says so in these two formats.
 TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
-  auto registeredFormats = [] {
+  std::string unicodeText = "#";
+  unicodeText += std::to_string(CF_UNICODETEXT);
+  // The formats in the order the clipboard lists them, which is the order
+  // they were put there.
+  auto formats = [] {
     Outcome list = WinProcess::Run(WinProcess::WindowsPath(CLIPBOARD_READER), L"formats");
     EXPECT_EQ(list.status, 0u);
-    std::set<std::string> registered, standard;
-    for (std::size_t start = 0, end; (end = list.out.find('\n', start)) != std::string::npos; start = end + 1) {
-      std::string line = list.out.substr(start, end - start);
-      (line.starts_with('#') ? standard : registered).insert(line);
-    }
-    std::string unicodeText = "#";
-    unicodeText += std::to_string(CF_UNICODETEXT);
-    EXPECT_EQ(standard.count(unicodeText), 1u) << list.out;
-    return registered;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = list.out.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(list.out.substr(start, end - start));
+    return lines;
+  };
+  auto registered = [](const std::vector<std::string>& lines) {
+    std::set<std::string> names;
+    for (const std::string& line : lines)
+      if (!line.starts_with('#')) names.insert(line);
+    return names;
   };
   PutOnClipboard(L"left over");
-  EXPECT_EQ(registeredFormats(), std::set<std::string>{});  // plain text carries no marks
+  std::vector<std::string> before = formats();
+  EXPECT_EQ(std::count(before.begin(), before.end(), unicodeText), 1) << testing::PrintToString(before);
+  EXPECT_EQ(registered(before), std::set<std::string>{});  // plain text carries no marks
 
   Outcome run = Condivo({L"-p", L"s3cret"});
   ASSERT_EQ(run.status, 0u) << run.err;
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), EncodedLine(run.out));
+  std::vector<std::string> after = formats();
   // Each with a DWORD 0, in the order of its bytes.
-  EXPECT_EQ(registeredFormats(),
-            (std::set<std::string>{"CanIncludeInClipboardHistory 00000000", "CanUploadToCloudClipboard 00000000"}));
+  const std::vector<std::string> marks = {"CanIncludeInClipboardHistory 00000000",
+                                          "CanUploadToCloudClipboard 00000000"};
+  EXPECT_EQ(registered(after), std::set<std::string>(marks.begin(), marks.end()));
+  // Both before the text: had a mark failed, the text would not be there unmarked.
+  auto text = std::find(after.begin(), after.end(), unicodeText);
+  ASSERT_NE(text, after.end()) << testing::PrintToString(after);
+  for (const std::string& mark : marks)
+    EXPECT_LT(std::find(after.begin(), after.end(), mark), text) << mark << " in " << testing::PrintToString(after);
 }
 
 // Command lines as written, so that the program's own splitting is what
@@ -262,8 +278,19 @@ TEST(EncodeCommand, RunsDrawDifferentPrefixes) {
 TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTwoLines) {
   PutOnClipboard(L"held elsewhere");
   ASSERT_TRUE(OpenClipboard(nullptr));
-  Outcome run = Condivo({L"-p", L"s3cret"});
+  WinProcess::Child child(WinProcess::WindowsPath(CONDIVO_PROGRAM), WinProcess::Join({L"-p", L"s3cret"}));
+  // The second line comes just before the clipboard is tried.
+  EXPECT_TRUE(child.WaitForOutput("Copiata negli appunti.\r\n", 30000));
+  const ULONGLONG triedFrom = GetTickCount64();
+  Outcome run = child.Wait();
+  const ULONGLONG tried = GetTickCount64() - triedFrom;
   CloseClipboard();
+
+  // Tried for about 180 ms, the moment clipboard tools hold it after each
+  // change, and not much longer.
+  std::cout << "clipboard held: failed after " << tried << " ms\n";
+  EXPECT_GE(tried, 120u);
+  EXPECT_LT(tried, 1200u);
 
   EXPECT_EQ(run.status, 1u);
   std::string encoded = EncodedLine(run.out);

@@ -3,8 +3,11 @@
 // callers capture the ANSI bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 
@@ -57,7 +60,7 @@ class ConsoleScreen : public testing::Test {
   }
 
   // The rows the program left on an empty screen, as the screen holds them.
-  static std::vector<std::string> Shown(const std::wstring& arguments) {
+  static std::vector<std::string> Shown(const std::wstring& arguments, unsigned long status = 0) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     EXPECT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
     const SHORT width = info.dwSize.X;
@@ -68,7 +71,7 @@ class ConsoleScreen : public testing::Test {
     console.output = screen;
     console.error = screen;
     WinProcess::Outcome run = WinProcess::Run(server->ProgramPath(), arguments, console);
-    EXPECT_EQ(run.status, 0u);
+    EXPECT_EQ(run.status, status);
     EXPECT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
     std::vector<std::string> rows;
     for (SHORT y = 0; y < info.dwCursorPosition.Y; ++y) {
@@ -129,6 +132,36 @@ TEST_F(ConsoleScreen, ShowsTheEncodeCommandsLinesAndItsWarning) {
   EXPECT_TRUE(rows[0].starts_with("Password codificata:  ")) << rows[0];
   EXPECT_EQ(rows[1], "Copiata negli appunti.");
   EXPECT_EQ(rows[2], "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+20AC");
+}
+
+// The system's own text for an error, in the system's language, UTF-8.
+std::string SystemText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer != nullptr ? buffer : L"", n);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  return Utf8(text);
+}
+
+// Standard error is a console window's too: the system's reason, which is
+// not ASCII in most languages, shows as the system wrote it, whatever the
+// console's code page.
+TEST_F(ConsoleScreen, ShowsStandardErrorAsTheSystemWroteIt) {
+  const std::string reason = SystemText(ERROR_ACCESS_DENIED);
+  // Run in another language (CONDIVO_WINE_LOCALE), the text must be one
+  // that ANSI bytes would garble.
+  if (std::getenv("CONDIVO_WINE_LOCALE") != nullptr) {
+    ASSERT_TRUE(std::any_of(reason.begin(), reason.end(), [](char c) { return (c & 0x80) != 0; })) << reason;
+  }
+  ASSERT_TRUE(SetConsoleOutputCP(GetOEMCP()));
+  ASSERT_TRUE(OpenClipboard(nullptr));  // held here: -p cannot set it
+  std::vector<std::string> rows = Shown(L"-p x", 1);
+  CloseClipboard();
+  ASSERT_EQ(rows.size(), 3u) << testing::PrintToString(rows);
+  EXPECT_EQ(rows[2], "Clipboard unavailable: OpenClipboard: " + reason);
+  std::cout << "code page " << GetOEMCP() << " screen: " << rows[2] << "\n";
 }
 
 // The bytes of each of Names in the ANSI code pages the suite runs in (Wine

@@ -19,27 +19,35 @@ const char Table[] =
     "share\t\\\\server\\odd\tanswer\t1311\n"
     "share\t\\\\server\\slow\twait\n";
 
-// Where the provider makes \\server's connected shares reachable.
-void RemoveReachableServer() {
+// Where the provider makes the connected shares of the table's servers
+// reachable.
+void RemoveReachableServers(const std::string& table) {
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(
-      std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc" / L"server", ignored);
+  const std::filesystem::path unc = std::filesystem::path(WinProcess::WindowsPath(prefix)) / L"dosdevices" / L"unc";
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("share\t\\\\")) continue;
+    std::string server = line.substr(8, line.find('\\', 8) - 8);  // ASCII names
+    std::error_code ignored;
+    std::filesystem::remove_all(unc / server, ignored);
+  }
 }
 
 }  // namespace
 
-TestServer::TestServer() {
+TestServer::TestServer() : TestServer(Table) {}
+
+TestServer::TestServer(const std::string& table) : table_(table) {
   static int count = 0;
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   folder_ = std::filesystem::path(temp) /
             (L"condivo-server-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count));
   std::filesystem::remove_all(folder_);
-  RemoveReachableServer();  // connections a failed run left
+  RemoveReachableServers(table_);  // connections a failed run left
   std::filesystem::create_directories(folder_);
-  std::ofstream(folder_ / L"server.txt", std::ios::binary) << Table;
+  std::ofstream(folder_ / L"server.txt", std::ios::binary) << table_;
   SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", folder_.wstring().c_str());
 }
 
@@ -47,7 +55,7 @@ TestServer::~TestServer() {
   SetEnvironmentVariableW(L"CONDIVO_TEST_SERVER", nullptr);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
-  RemoveReachableServer();
+  RemoveReachableServers(table_);
 }
 
 std::wstring TestServer::ProgramPath() const { return WinProcess::WindowsPath(CONDIVO_PROGRAM); }

@@ -14,6 +14,8 @@ class TestServer {
   // slow (waits for Release()). Connected shares of \\server are reachable
   // as folders until they are cancelled or the server goes.
   TestServer();
+  // A server of another table (TestServerProvider.cpp's format, UTF-8).
+  explicit TestServer(const std::string& table);
   ~TestServer();
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
@@ -32,4 +34,5 @@ class TestServer {
 
  private:
   std::filesystem::path folder_;
+  std::string table_;
 };

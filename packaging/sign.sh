@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Signs a Windows program or installer in place with Authenticode
+# (osslsigncode), with a site's code-signing certificate and key.
+#
+#   sign.sh CERTIFICATE.p12 TIMESTAMP_URL FILE
+#
+# TIMESTAMP_URL: an RFC 3161 time-stamping server, or "" for none. The
+# PKCS#12 file's password is the environment's CONDIVO_SIGNING_PASSWORD,
+# handed to osslsigncode on its standard input: never on a command line,
+# where other processes could read it.
+set -euo pipefail
+cert=$1 timestamp=$2 file=$3
+# The time-stamping server is the one wait outside: bounded.
+signing_timeout_seconds=120
+[[ -v CONDIVO_SIGNING_PASSWORD ]] ||
+  { echo "sign: CONDIVO_SIGNING_PASSWORD is not set (the password of $cert)" >&2; exit 1; }
+arguments=(sign -pkcs12 "$cert" -readpass - -h sha256 -n Condivo)
+[[ -z $timestamp ]] || arguments+=(-ts "$timestamp")
+# Dated like the rest of the package, so that the same key signs the same
+# bytes the same way (the .zip's program is the MSI's); a time-stamping
+# server's countersignature carries the real time.
+[[ -z ${SOURCE_DATE_EPOCH-} ]] || arguments+=(-time "$SOURCE_DATE_EPOCH")
+signed=$(mktemp -u "$file.signing-XXXXXX")
+trap 'rm -f "$signed"' EXIT
+if ! printf '%s' "$CONDIVO_SIGNING_PASSWORD" |
+    timeout "$signing_timeout_seconds" osslsigncode "${arguments[@]}" -in "$file" -out "$signed" >"$signed.log" 2>&1; then
+  echo "sign: osslsigncode could not sign $file:" >&2
+  cat "$signed.log" >&2
+  rm -f "$signed.log"
+  exit 1
+fi
+rm -f "$signed.log"
+chmod --reference="$file" "$signed"
+mv "$signed" "$file"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# A site's signed Windows packages: a code-signing certificate made here,
+# a built tree configured again with it (nothing is compiled again: the
+# setting changes only what installing does), its .zip and its MSI; then
+# osslsigncode verifies condivo.exe out of the .zip and the MSI against
+# that certificate, and the one the MSI installs is the .zip's.
+#
+#   signed-package.sh CMAKE CPACK BUILD_DIR OUT_DIR
+#
+# BUILD_DIR: a Windows build of the program (ZipPackage.BuildsTheSameTwice
+# leaves one), which keeps the setting afterwards.
+set -euo pipefail
+cmake=$1 cpack=$2 build=$3 out=$4
+rm -rf "$out"
+mkdir -p "$out/certificate"
+log=$out/build.log
+fail() { echo "signed-package: $*" >&2; exit 1; }
+
+# The password never reaches a command line: openssl reads it from the
+# environment, the build hands it to osslsigncode on its standard input.
+export CONDIVO_SIGNING_PASSWORD="site's p@ss \"word\""
+cert=$out/certificate
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$cert/key.pem" -out "$cert/cert.pem" -days 2 \
+  -subj "/CN=Condivo test signing" -addext "extendedKeyUsage=codeSigning" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+openssl pkcs12 -export -inkey "$cert/key.pem" -in "$cert/cert.pem" -out "$cert/site.p12" \
+  -passout env:CONDIVO_SIGNING_PASSWORD >>"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+
+[[ -f $build/CMakeCache.txt ]] || fail "$build is not a configured build"
+rm -f "$build"/*.msi
+if ! ("$cmake" "$build" -DCONDIVO_SIGNING_CERTIFICATE="$cert/site.p12" &&
+      "$cmake" --build "$build" -j2 --target condivo manpage msi &&
+      cd "$build" && "$cpack" -G ZIP -B "$out/package") >>"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+zip=$(ls "$out"/package/*.zip)
+msi=$(ls "$build"/*.msi)
+mkdir "$out/unzipped"
+unzip -q "$zip" -d "$out/unzipped"
+exe=$(ls "$out"/unzipped/*/condivo.exe)
+
+for signed in "$exe" "$msi"; do
+  report=$(osslsigncode verify -CAfile "$cert/cert.pem" -in "$signed" 2>&1) ||
+    { echo "$report" >&2; fail "$(basename "$signed") does not verify"; }
+  grep -q "Subject: /CN=Condivo test signing" <<<"$report" || { echo "$report" >&2; fail "$(basename "$signed"): not our signer"; }
+  grep -q "^Signature verification: ok" <<<"$report" || { echo "$report" >&2; fail "$(basename "$signed"): not verified"; }
+  echo "signed-package: $(basename "$signed") verified: $(grep -m1 'Message digest algorithm' <<<"$report")"
+done
+
+# The MSI installs the .zip's program, signature and all.
+msiextract -C "$out/msi-files" "$msi" >/dev/null
+installed=$(find "$out/msi-files" -name condivo.exe)
+cmp "$exe" "$installed" || fail "the MSI's condivo.exe is not the .zip's"
+# And a signature is a signature: one changed byte of the program, and it no longer verifies.
+cp "$exe" "$out/changed.exe"
+printf 'X' | dd of="$out/changed.exe" bs=1 seek=1024 conv=notrunc status=none
+if osslsigncode verify -CAfile "$cert/cert.pem" -in "$out/changed.exe" >"$out/changed.log" 2>&1; then
+  fail "a changed condivo.exe still verifies"
+fi
+echo "signed-package: a changed condivo.exe fails verification"
