@@ -57,11 +57,13 @@ bench() {
 # median_ms NAME ROW: the median of the ROW-th command (1-based), in ms.
 median_ms() { awk -F, -v row="$1" 'NR == row + 1 { printf "%.1f", $4 * 1000 }' "$out/$2.csv"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# peak_kib COMMAND...: the largest resident set of five runs, in KiB.
+# peak_kib COMMAND...: the largest resident set of five runs, in KiB, with
+# no desktop. time runs the command itself, under env: a maximum resident
+# set outlives exec, so time of env COMMAND would report env's own.
 peak_kib() {
   local max=0 kib
   for _ in 1 2 3 4 5; do
-    /usr/bin/time -f %M -o "$out/time.txt" "$@" >/dev/null 2>&1 || true
+    "${nodesk[@]}" /usr/bin/time -f %M -o "$out/time.txt" "$@" >/dev/null 2>&1 || true
     kib=$(tail -n1 "$out/time.txt")
     ((kib > max)) && max=$kib
   done
@@ -82,9 +84,9 @@ p_ms=$(median_ms 1 encode) rclone_ms=$(median_ms 2 encode) true_ms=$(median_ms 3
 row "\`-p x\`, no desktop (two lines, status 1)" "$p_ms ms" "\`/bin/true\` (floor)" "$true_ms ms" \
     "$(ratio "$p_ms" "$true_ms")" "at most 2"
 row "\`-p x\`, no desktop" "$p_ms ms" "\`rclone obscure x\`" "$rclone_ms ms" "$(ratio "$p_ms" "$rclone_ms")" ""
-p_kib=$(peak_kib "${nodesk[@]}" "$condivo" -p x)
+p_kib=$(peak_kib "$condivo" -p x)
 true_kib=$(peak_kib /bin/true)
-rclone_kib=$(peak_kib "${nodesk[@]}" rclone obscure x)
+rclone_kib=$(peak_kib rclone obscure x)
 row "peak memory, \`-p x\`" "$p_kib KiB" "\`/bin/true\`" "$true_kib KiB" "$(ratio "$p_kib" "$true_kib")" "under 4096 KiB"
 row "peak memory, \`-p x\`" "$p_kib KiB" "\`rclone obscure x\`" "$rclone_kib KiB" "$(ratio "$p_kib" "$rclone_kib")" ""
 
@@ -127,14 +129,16 @@ source "$services/env.sh"
 cd "$services"
 password=$("$condivo" -p s3cret 2>/dev/null | tr -d '\r' | sed -n 's/^Password codificata:  //p') || true
 [[ -n $password ]] || fail "no encoding from condivo -p"
-printf 'alice\nWORKGROUP\ns3cret\n' >answers  # gio mount reads its answers from standard input
+# gio mount reads its answers from standard input; the user is in the
+# address, as condivo puts it, so GVfs asks for the domain and password only.
+printf 'WORKGROUP\ns3cret\n' >answers
 printf 'username = alice\npassword = s3cret\n' >smbclient.auth
 chmod 600 smbclient.auth
 
 connect="$condivo -c '\\\\127.0.0.1\\docs' alice $password"
 disconnect="$condivo -d '\\\\127.0.0.1\\docs'"
-gio_mount="gio mount smb://127.0.0.1/docs <answers >/dev/null"
-gio_unmount="gio mount -u smb://127.0.0.1/docs"
+gio_mount="gio mount smb://alice@127.0.0.1/docs <answers >/dev/null"
+gio_unmount="gio mount -u smb://alice@127.0.0.1/docs"
 smb_session="smbclient //127.0.0.1/docs -A smbclient.auth -c ls"
 # Each command must really do its work, or its time means nothing.
 expect() {  # text command
@@ -162,12 +166,15 @@ bench disconnect --warmup 3 --runs "$runs" \
   --prepare "$connect" -n "condivo -d" "$disconnect" \
   --prepare "$gio_mount" -n "gio mount -u" "$gio_unmount"
 d_ms=$(median_ms 1 disconnect) gu_ms=$(median_ms 2 disconnect)
-row "\`-d\`" "$d_ms ms" "\`gio mount -u\`" "$gu_ms ms" "$(ratio "$d_ms" "$gu_ms")" ""
+# -d looks at every process and descriptor of the machine: how many there
+# were goes beside its rows.
+machine="$(ls -d /proc/[0-9]* | wc -l) processes, $(cut -f1 /proc/sys/fs/file-nr) descriptors"
+row "\`-d\` ($machine)" "$d_ms ms" "\`gio mount -u\`" "$gu_ms ms" "$(ratio "$d_ms" "$gu_ms")" ""
 
 bench cycle --warmup 3 --runs "$runs" \
   -n "condivo -c + -d" "$connect && $disconnect" -n "gio mount + gio mount -u" "$gio_mount && $gio_unmount"
 cy_ms=$(median_ms 1 cycle) gcy_ms=$(median_ms 2 cycle)
-row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" "at most 1"
+row "\`-c\` + \`-d\` ($machine)" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" "at most 1"
 
 bash -c "$connect" >/dev/null
 expect "gia' esistente" "$connect"

@@ -20,6 +20,7 @@ services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
 # msitools: the MSI; osslsigncode: signing them, openssl: the certificate
 # the test signs with).
 tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xsel wl-clipboard sway
+       gnome-keyring libsecret-tools
        g++-mingw-w64-x86-64-posix wine64
        dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl)
 # Benchmarks, run by hand.

@@ -43,6 +43,27 @@ TEST_F(GvfsConnect, ConnectListReconnectDisconnectTwice) {
   EXPECT_EQ(twice.status, 0);
 }
 
+// "Connesso a" means the folder answers: a script's next command can read
+// from it, as on Windows when the call returns.
+TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
+  const std::string script = R"(
+    condivo=$1 encoded=$2 file=$3
+    for i in $(seq 8); do
+      start=$(date +%s%N)
+      "$condivo" -c '\\127.0.0.1\docs' alice "$encoded" >/dev/null
+      took=$(( ($(date +%s%N) - start) / 1000000 ))
+      if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms"; else echo "EIO after $took ms"; fi
+      gio mount -u smb://alice@127.0.0.1/docs
+    done
+  )";
+  Outcome run = Spawn({"/bin/bash", "-c", script, "bash", Program(), alice,
+                       FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt"});
+  std::cout << run.out;
+  std::size_t read = 0;
+  for (std::size_t at = 0; (at = run.out.find("ok after", at)) != std::string::npos; ++at) ++read;
+  EXPECT_EQ(read, 8u) << run.out << run.err;
+}
+
 TEST_F(GvfsConnect, LongPathConnectsTheShareRootAndDisconnectsOnlyByIt) {
   Outcome connect = Condivo({"-c", "\\\\127.0.0.1\\docs\\sub", "alice", alice});
   EXPECT_EQ(connect.out, Line("Connesso a  \"\\\\127.0.0.1\\docs\\sub\""));

@@ -243,7 +243,10 @@ session_env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
              GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 KRB5_CONFIG="$R/krb5.conf")
 { read -r address; read -r bus_pid; } < <(env -i "${session_env[@]}" \
   dbus-daemon --config-file="$R/dbus/services.conf" --fork --print-address=1 --print-pid=1)
-address=${address%%;*}  # the namespace's own socket; the file is for the tests that leave it
+# The namespace's own socket for the session; the file is for the tests
+# that leave the namespace. The bus prints its addresses in no set order.
+IFS=';' read -ra addresses <<<"$address"
+for entry in "${addresses[@]}"; do [[ $entry == *"$R/dbus/outside"* ]] || address=$entry; done
 echo "$bus_pid" >"$R/dbus/pid"
 echo "$address" >"$R/dbus/address"
 log "session bus $address, pid $bus_pid"

@@ -8,6 +8,7 @@
 #include "GioMounts.h"
 #include "GlibLog.h"
 #include "Interruptions.h"
+#include "FolderProbe.h"
 #include "Processes.h"
 #include "SessionBus.h"
 #include "Bounds.h"
@@ -87,6 +88,34 @@ void TakeDown(Session& session, Interruptions& interruptions, const UncPath& pat
   }
 }
 
+// GVfs logs on with a password the session's keyring holds for the user
+// and server (saved by a file manager's "remember forever") before it asks
+// for one: such a mount says nothing of the password given, which may be
+// wrong. That one is then put to the server directly; refused, the mount
+// goes again and the refusal is the answer, so the password given is the
+// one that decides. Without libsmbclient it cannot be put, and the mount
+// stays. A guest connection has no password to put.
+std::optional<DWORD> RefusedGivenPassword(const ShareRequest& request) {
+  if (request.identity.anonymous) return std::nullopt;
+  std::optional<int> error =
+      ProbeErrno(ShareUri(request.path.server, request.path.share), request.identity, request.password);
+  if (!error || (*error != EACCES && *error != EPERM)) return std::nullopt;
+  return ClassifyShareProbe(*error);
+}
+
+// With gvfs-fuse, the new mount's folder answers before the run says it
+// is connected, within a bound: one that never answers still leaves a
+// connection, which GIO programs can use.
+void WaitForFolder(Session& session, Interruptions& interruptions, const UncPath& path) {
+  SessionMounts listed = ListShareMounts(session);
+  std::vector<ShareMount> made = MountsOf(listed.shares, path.server, path.share);
+  if (made.empty() || made.front().localPath.empty()) return;
+  FolderProbe probe(made.front().localPath);
+  auto deadline = std::chrono::steady_clock::now() + Bounds::FolderAnswers;
+  while (!probe.Answered() && !interruptions.Received() && std::chrono::steady_clock::now() < deadline)
+    interruptions.WaitFor(Bounds::FolderAnswersPoll);
+}
+
 }  // namespace
 
 // No dialog exists here: interactive and silent behave alike, neither asks.
@@ -113,7 +142,16 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
     case ServerState::Free: break;
   }
 
-  GioError error = MountShare(session, request.uri, request.identity, request.password);
+  bool asked = false;
+  GioError error = MountShare(session, request.uri, request.identity, request.password, &asked);
+  if (!error && !asked) {
+    if (std::optional<DWORD> refused = RefusedGivenPassword(request)) {
+      for (const ShareMount& mount : MountsOf(ListShareMounts(session).shares, path.server, path.share))
+        UnmountShare(session, MountUri(mount), /*force=*/true);
+      return *refused;
+    }
+  }
+  if (!error) WaitForFolder(session, interruptions, path);
   if (interruptions.Received()) {
     TakeDown(session, interruptions, path);
     interruptions.EndIfReceived();

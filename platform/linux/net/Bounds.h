@@ -29,6 +29,9 @@ inline constexpr milliseconds InterruptedCall{3000};
 // then taken down) or gives up once the server answers, or when gvfsd-smb
 // gives up on a silent server after 20 s.
 inline constexpr milliseconds InterruptedMount{25000};
+// A new mount's folder in the FUSE view, to answer before "Connesso a":
+// gvfsd-fuse takes up to 1.8 s (measured) to learn of a mount.
+inline constexpr milliseconds FolderAnswers{5000};
 // Each libsmbclient probe after a plain GVfs failure (at most two).
 inline constexpr milliseconds SmbProbe{5000};
 // Another run holding the server: longer than any mount it may be making
@@ -43,6 +46,7 @@ inline constexpr milliseconds Reregister{1000};
 inline constexpr milliseconds ClosingFilesPoll{20};
 inline constexpr milliseconds ReregisterPoll{100};
 inline constexpr milliseconds InterruptedMountPoll{50};
+inline constexpr milliseconds FolderAnswersPoll{20};
 
 // Each bound above by the wait docs/linux.md's table names it with.
 struct DocumentedBound {
@@ -57,6 +61,7 @@ inline constexpr DocumentedBound Documented[] = {
     {"a call cancelled at its bound, to end", CancelGrace},
     {"a call cancelled by SIGINT, SIGTERM or SIGHUP, to end", InterruptedCall},
     {"after SIGINT, SIGTERM or SIGHUP, a mount still under way", InterruptedMount},
+    {"a new mount's folder in the FUSE view, to answer", FolderAnswers},
     {"each libsmbclient probe after a plain GVfs failure", SmbProbe},
     {"an unmount", Unmount},
     {"the session lock of a server, held by another run", SessionLockWait},

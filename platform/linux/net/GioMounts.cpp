@@ -6,20 +6,24 @@
 
 namespace LinuxNet {
 
-GioError MountShare(Session& session, const std::string& uri, const Identity& identity, const std::string& password) {
+GioError MountShare(Session& session, const std::string& uri, const Identity& identity, const std::string& password,
+                    bool* asked) {
   g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
   g_autoptr(GMountOperation) operation = g_mount_operation_new();
   PasswordAnswers answers(operation, identity, password);
-  return RunBounded(session, Waits::OnServer, Bounds::Mount, [&](PendingCall* pending, GCancellable* cancellable) {
-    g_file_mount_enclosing_volume(
-        file, G_MOUNT_MOUNT_NONE, operation, cancellable,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          GError* failure = nullptr;
-          g_file_mount_enclosing_volume_finish(G_FILE(source), result, &failure);
-          static_cast<PendingCall*>(data)->Finish(nullptr, failure);
-        },
-        pending);
-  });
+  GioError error =
+      RunBounded(session, Waits::OnServer, Bounds::Mount, [&](PendingCall* pending, GCancellable* cancellable) {
+        g_file_mount_enclosing_volume(
+            file, G_MOUNT_MOUNT_NONE, operation, cancellable,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              GError* failure = nullptr;
+              g_file_mount_enclosing_volume_finish(G_FILE(source), result, &failure);
+              static_cast<PendingCall*>(data)->Finish(nullptr, failure);
+            },
+            pending);
+      });
+  if (asked) *asked = answers.Asked();
+  return error;
 }
 
 GioError UnmountShare(Session& session, const std::string& uri, bool force) {

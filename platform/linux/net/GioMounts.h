@@ -11,8 +11,10 @@
 
 namespace LinuxNet {
 
-// The password is given at the first question (PasswordAnswers.h).
-GioError MountShare(Session& session, const std::string& uri, const Identity& identity, const std::string& password);
+// The password is given at the first question (PasswordAnswers.h); asked,
+// when given, tells whether GVfs asked for it at all.
+GioError MountShare(Session& session, const std::string& uri, const Identity& identity, const std::string& password,
+                    bool* asked = nullptr);
 GioError UnmountShare(Session& session, const std::string& uri, bool force);
 
 // Never mounts anything; Unreadable when the location cannot be read in time.

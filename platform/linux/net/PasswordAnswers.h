@@ -19,6 +19,9 @@ class PasswordAnswers {
   PasswordAnswers(const PasswordAnswers&) = delete;
   PasswordAnswers& operator=(const PasswordAnswers&) = delete;
 
+  // Whether GVfs asked for the password at all.
+  bool Asked() const { return questions_ > 0; }
+
  private:
   static void OnAskPassword(GMountOperation* operation, const char*, const char*, const char* defaultDomain,
                             GAskPasswordFlags flags, gpointer data);
