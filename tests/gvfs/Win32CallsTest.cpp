@@ -1,18 +1,30 @@
-// The three Win32 calls in this process, over the private session: the
-// codes of requests no share can answer, attributes, a forced disconnect.
+// The layer's three calls in this process, over the private session, with
+// a session object of the test's own as a run has one: the codes of
+// requests no share can answer, attributes, a forced disconnect.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "GvfsTest.h"
+#include "NetCalls.h"
+#include "Session.h"
 #include "Win32Api.h"
 
 using namespace GvfsTest;
 
 namespace {
 
-class GvfsWin32Calls : public GvfsSession {};
+class GvfsWin32Calls : public GvfsSession {
+ protected:
+  DWORD Add(NETRESOURCEW* resource, const char16_t* password, const char16_t* user) {
+    return LinuxNet::AddConnection(run, resource, password, user);
+  }
+  DWORD Cancel(const char16_t* name, bool force) { return LinuxNet::CancelConnection(run, name, force); }
+  DWORD Attributes(const char16_t* name) { return LinuxNet::FileAttributes(run, name); }
+
+  LinuxNet::Session run;
+};
 
 TEST_F(GvfsWin32Calls, RequestsNoShareCanAnswerGetTheirWindowsCodes) {
   struct Case {
@@ -32,21 +44,20 @@ TEST_F(GvfsWin32Calls, RequestsNoShareCanAnswerGetTheirWindowsCodes) {
     resource.dwType = c.type;
     resource.lpLocalName = local.data();
     resource.lpRemoteName = remote.data();
-    EXPECT_EQ(WNetAddConnection3W(nullptr, &resource, password.c_str(), user.c_str(), 0), c.result)
-        << std::string(remote.begin(), remote.end());
+    EXPECT_EQ(Add(&resource, password.c_str(), user.c_str()), c.result) << std::string(remote.begin(), remote.end());
   }
-  EXPECT_EQ(WNetAddConnection3W(nullptr, nullptr, u"", u"", 0), 87u);
+  EXPECT_EQ(Add(nullptr, u"", u""), 87u);
   for (std::u16string name : {u"Z:", u"\\\\127.0.0.1\\docs\\", u"\\\\127.0.0.1", u""})
-    EXPECT_EQ(WNetCancelConnection2W(name.c_str(), 0, FALSE), 2250u);
-  EXPECT_EQ(WNetCancelConnection2W(u"\\\\127.0.0.1\\docs", 0, FALSE), 0u);
+    EXPECT_EQ(Cancel(name.c_str(), false), 2250u);
+  EXPECT_EQ(Cancel(u"\\\\127.0.0.1\\docs", false), 0u);
 }
 
 TEST_F(GvfsWin32Calls, AttributesNeverMountAndFollowTheMount) {
   // Never longer than the query's own bound of 3 s, with room for a loaded
   // machine and the sanitizer build; how fast it is is the benchmark's.
-  auto timed = [](const std::u16string& path) {
+  auto timed = [this](const std::u16string& path) {
     auto start = std::chrono::steady_clock::now();
-    DWORD attributes = GetFileAttributesW(path.c_str());
+    DWORD attributes = Attributes(path.c_str());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     return attributes;
   };
@@ -70,8 +81,8 @@ TEST_F(GvfsWin32Calls, ForceDisconnectsABusyShare) {
   int held = OpenThroughFuse(file);
   ASSERT_GE(held, 0) << file << ": " << std::strerror(errno);
   std::u16string name = u"\\\\127.0.0.1\\docs";
-  EXPECT_EQ(WNetCancelConnection2W(name.c_str(), CONNECT_UPDATE_PROFILE, FALSE), 2401u);
-  EXPECT_EQ(WNetCancelConnection2W(name.c_str(), CONNECT_UPDATE_PROFILE, TRUE), 0u);
+  EXPECT_EQ(Cancel(name.c_str(), false), 2401u);
+  EXPECT_EQ(Cancel(name.c_str(), true), 0u);
   close(held);
   EXPECT_TRUE(NoShareMounted());
 }

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "ExpectedUsage.h"
-#include "FunzioniBase.h"
 #include "PasswordText.h"
 #include "RunProcess.h"
 #include "TestFolder.h"
@@ -173,14 +172,7 @@ TEST(DebPackage, ManualPageExplainsEveryErrorNameTheProgramPrints) {
   // Hyphenation may split a long name across lines, filling may break a
   // long line anywhere: compare without either.
   std::string text = TestText::RenderedManualText(man.out);
-  int named = 0;
-  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
-    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
-    if (!name.starts_with("ERROR_")) continue;
-    ++named;
-    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
-  }
-  EXPECT_GT(named, 20);
+  for (const std::string& name : TestText::ErrorNamesNotIn(text)) ADD_FAILURE() << "not explained: " << name;
   for (const char* message : {"Password codificata:", "Copiata negli appunti.", "Connesso a", "gia' esistente.",
                               "gia' presente.", "Non e' stato indicato il nome host", "Disconnesso da",
                               "Non c'era connessione presente per", "Errore non specificato durante Condivo.",

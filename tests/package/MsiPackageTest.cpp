@@ -82,7 +82,8 @@ std::vector<std::string> InstalledEntries() {
 struct Entry {
   std::wstring installLocation;
   std::wstring displayVersion;
-  std::wstring noModify;  // the DWORD as decimal text, "<none>" when absent
+  std::wstring noModify;  // the DWORDs as decimal text, "<none>" when absent
+  std::wstring noRepair;
 };
 
 std::optional<Entry> InstalledEntry() {
@@ -94,10 +95,14 @@ std::optional<Entry> InstalledEntry() {
   for (DWORD i = 0, n = 256; RegEnumKeyExW(uninstall, i, name, &n, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
        ++i, n = 256) {
     if (Value(uninstall, name, L"DisplayName") != L"Condivo") continue;
-    DWORD flag = 0, size = sizeof flag;
-    bool hasFlag = RegGetValueW(uninstall, name, L"NoModify", RRF_RT_REG_DWORD, nullptr, &flag, &size) == ERROR_SUCCESS;
+    auto flag = [&](const wchar_t* value) -> std::wstring {
+      DWORD data = 0, size = sizeof data;
+      if (RegGetValueW(uninstall, name, value, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+        return L"<none>";
+      return std::to_wstring(data);
+    };
     found = Entry{Value(uninstall, name, L"InstallLocation"), Value(uninstall, name, L"DisplayVersion"),
-                  hasFlag ? std::to_wstring(flag) : L"<none>"};
+                  flag(L"NoModify"), flag(L"NoRepair")};
   }
   RegCloseKey(uninstall);
   return found;
@@ -208,6 +213,7 @@ TEST_F(MsiPackage, InstallsPerMachineOnThePathAndUninstallsWithoutATrace) {
             << " NoModify=" << Narrow(entry->noModify) << " DisplayVersion=" << Narrow(entry->displayVersion) << "\n";
   EXPECT_EQ(entry->installLocation, InstallFolder().wstring() + L"\\");
   EXPECT_EQ(entry->noModify, L"1");
+  EXPECT_EQ(entry->noRepair, L"<none>");
   EXPECT_EQ(entry->displayVersion, L"" CONDIVO_VERSION);
 
   // The installed program's version information and manifest.

@@ -73,14 +73,7 @@ TEST(ZipPackage, TheManualIsTheWindowsOne) {
 TEST(ZipPackage, TheManualExplainsEveryErrorNameTheProgramPrints) {
   // Hyphenation may split a long name across lines; compare without it.
   std::string text = TestText::RenderedManualText(ReadBytes(Root + "/condivo.txt"));
-  int named = 0;
-  for (FunzioniBase::ResultCode code = 1; code < 16000; ++code) {
-    std::string name = TestText::Narrow(FunzioniBase::NetErrorText(code));
-    if (!name.starts_with("ERROR_")) continue;
-    ++named;
-    EXPECT_NE(text.find(name + " (" + std::to_string(code) + ")"), std::string::npos) << name;
-  }
-  EXPECT_GT(named, 20);
+  for (const std::string& name : TestText::ErrorNamesNotIn(text)) ADD_FAILURE() << "not explained: " << name;
 }
 
 // The README names the folder the zip unpacks into: the one to put on PATH.

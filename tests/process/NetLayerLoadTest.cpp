@@ -115,7 +115,8 @@ TEST_F(NetLayerLoad, TheLayerExportsTheThreeCallsAndNothingElse) {
   std::set<std::string> exported;
   std::istringstream lines(symbols.out);
   for (std::string line; std::getline(lines, line);) exported.insert(line);
-  EXPECT_EQ(exported, (std::set<std::string>{"GetFileAttributesW", "WNetAddConnection3W", "WNetCancelConnection2W"}));
+  EXPECT_EQ(exported, (std::set<std::string>{"CondivoNetAddConnection", "CondivoNetCancelConnection",
+                                             "CondivoNetFileAttributes"}));
 }
 
 // A failure inside the layer reaches the user as any unhandled failure

@@ -17,18 +17,36 @@ descendants() {  # pid: its children, grandchildren..., leaves first
   done
 }
 alive() { kill -0 "$1" 2>/dev/null && [[ $(ps -o stat= -p "$1" 2>/dev/null) != Z* ]]; }
+stopped=" "  # every pid stop_tree ended: ours, even while it is still exiting
+all_gone() {  # pids...
+  local p
+  for p; do alive "$p" && return 1; done
+  return 0
+}
 stop_tree() {  # pid: ends it and everything under it, by pid
-  local pid=$1 pids p
+  local pid=$1 pids
   alive "$pid" || return 0
   pids=$(descendants "$pid"; echo "$pid")
+  stopped+="$(echo $pids) "
   kill -TERM $pids 2>/dev/null
   for ((i = 0; i < 100; i++)); do
-    local left=0
-    for p in $pids; do alive "$p" && left=1; done
-    ((left)) || return 0
+    all_gone $pids && return 0
     sleep 0.02
   done
   kill -KILL $pids 2>/dev/null
+  for ((i = 0; i < 50; i++)); do
+    all_gone $pids && return 0
+    sleep 0.02
+  done
+}
+# An smbd that is not one this script ended: another run's test server.
+other_smbd() {
+  local pid
+  for pid in $(pgrep -x smbd); do
+    [[ $stopped == *" $pid "* ]] && continue
+    alive "$pid" && return 0
+  done
+  return 1
 }
 
 # gvfsd is activated by the bus but may have been reparented: find it by
@@ -42,12 +60,15 @@ if [[ -s $R/dbus/address ]]; then
 fi
 [[ -s $R/dbus/pid ]] && stop_tree "$(cat "$R/dbus/pid")"
 
-if mountpoint -q "$R/xdg/gvfs" 2>/dev/null; then
+# By the mount table, not mountpoint(1): a FUSE view whose gvfsd-fuse was
+# killed answers "not connected" and would not count as mounted.
+mounted() { grep -qF " $1 " /proc/mounts; }
+if mounted "$R/xdg/gvfs"; then
   fusermount3 -u "$R/xdg/gvfs" 2>/dev/null || fusermount3 -uz "$R/xdg/gvfs" 2>/dev/null || umount -l "$R/xdg/gvfs"
 fi
 
 # carol's session, when a test left one behind: its FUSE view.
-if mountpoint -q "$R/carol/xdg/gvfs" 2>/dev/null; then
+if mounted "$R/carol/xdg/gvfs"; then
   fusermount3 -u "$R/carol/xdg/gvfs" 2>/dev/null || umount -l "$R/carol/xdg/gvfs"
 fi
 
@@ -71,7 +92,7 @@ fi
 
 # The accounts are the machine's: while another test server runs (another
 # run's, in its own namespace) it may need them, so they stay.
-if [[ -s $R/created-users ]] && pgrep -x smbd >/dev/null; then
+if [[ -s $R/created-users ]] && other_smbd; then
   log "another smbd runs: the accounts $(tr '\n' ' ' <"$R/created-users")stay"
 elif [[ -s $R/created-users ]]; then
   while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"

@@ -1,5 +1,7 @@
 #include "TestText.h"
 
+#include "Win32ErrorCodes.h"
+
 namespace TestText {
 
 std::u16string FromUtf8(std::string_view bytes) {
@@ -41,9 +43,11 @@ std::string Narrow(std::u16string_view text) {
   return out;
 }
 
+std::string Line(std::string_view text) { return std::string(text) + "\r\n"; }
+
 std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
+  for (const std::string& line : lines) bytes += Line(line);
   return bytes;
 }
 
@@ -86,6 +90,16 @@ std::string RenderedManualText(std::string_view rendered) {
     text += blank ? ' ' : c;
   }
   return text;
+}
+
+std::vector<std::string> ErrorNamesNotIn(std::string_view manualText) {
+  std::vector<std::string> missing;
+  for (const Win32ErrorCodes::Code& known : Win32ErrorCodes::All) {
+    if (known.shown != Win32ErrorCodes::Shown::Name) continue;
+    std::string entry = std::string(known.name) + " (" + std::to_string(known.number) + ")";
+    if (manualText.find(entry) == std::string_view::npos) missing.push_back(entry);
+  }
+  return missing;
 }
 
 }  // namespace TestText

@@ -1,40 +1,33 @@
 #include <gtest/gtest.h>
 
 #include "FunzioniBase.h"
+#include "TestText.h"
+#include "Win32ErrorCodes.h"
 
 using FunzioniBase::NetErrorText;
 
 namespace {
 
-TEST(NetErrorText, NamesEveryKnownCode) {
-  struct Case {
-    int code;
-    std::u16string text;
-  };
-  for (const Case& c : std::vector<Case>{{5, u"ERROR_ACCESS_DENIED"},
-                                         {66, u"ERROR_BAD_DEV_TYPE"},
-                                         {67, u"ERROR_BAD_NET_NAME"},
-                                         {85, u"ERROR_ALREADY_ASSIGNED"},
-                                         {86, u"ERROR_INVALID_PASSWORD"},
-                                         {170, u"ERROR_BUSY"},
-                                         {1200, u"ERROR_BAD_DEVICE"},
-                                         {1202, u"ERROR_DEVICE_ALREADY_REMEMBERED"},
-                                         {1203, u"ERROR_NO_NET_OR_BAD_PATH"},
-                                         {1204, u"ERROR_BAD_PROVIDER"},
-                                         {1205, u"ERROR_CANNOT_OPEN_PROFILE"},
-                                         {1206, u"ERROR_BAD_PROFILE"},
-                                         {1208, u"ERROR_EXTENDED_ERROR"},
-                                         {1219, u"ERROR_SESSION_CREDENTIAL_CONFLICT"},
-                                         {1220, u"ERROR_REMOTE_SESSION_LIMIT_EXCEEDED"},
-                                         {1222, u"ERROR_NO_NETWORK"},
-                                         {1223, u"ERROR_CANCELLED"},
-                                         {1323, u"ERROR_WRONG_PASSWORD"},
-                                         {1326, u"ERROR_LOGON_FAILURE"},
-                                         {1331, u"ERROR_ACCOUNT_DISABLED"},
-                                         {2250, u"ERROR_NOT_CONNECTED"},
-                                         {2401, u"ERROR_OPEN_FILES"},
-                                         {2404, u"ERROR_DEVICE_IN_USE"}})
-    EXPECT_EQ(NetErrorText(c.code), c.text) << c.code;
+// Each code of the one list as it is shown: its name, nothing, or the
+// sentence with its number. (On Windows the list's numbers are checked
+// against winerror.h when the texts compile.)
+TEST(NetErrorText, ShowsEveryKnownCodeAsTheListSays) {
+  int named = 0;
+  for (const Win32ErrorCodes::Code& known : Win32ErrorCodes::All) {
+    auto code = static_cast<FunzioniBase::ResultCode>(known.number);
+    std::u16string expected;
+    switch (known.shown) {
+      case Win32ErrorCodes::Shown::Empty: break;
+      case Win32ErrorCodes::Shown::Name: expected = TestText::Ascii(known.name), ++named; break;
+      case Win32ErrorCodes::Shown::Number:
+        expected = u"Errore non specificato durante Condivo. (" + TestText::Ascii(std::to_string(code)) + u")";
+        break;
+    }
+    EXPECT_EQ(NetErrorText(code), expected) << known.name;
+  }
+  EXPECT_EQ(named, 23);
+  EXPECT_EQ(NetErrorText(1326), u"ERROR_LOGON_FAILURE");
+  EXPECT_EQ(NetErrorText(1219), u"ERROR_SESSION_CREDENTIAL_CONFLICT");
 }
 
 TEST(NetErrorText, SuccessIsTheEmptyText) { EXPECT_EQ(NetErrorText(0), u""); }

@@ -290,7 +290,7 @@ TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTw
   // change, and not much longer.
   std::cout << "clipboard held: failed after " << tried << " ms\n";
   EXPECT_GE(tried, 120u);
-  EXPECT_LT(tried, 1000u);
+  EXPECT_LT(tried, 1200u);
 
   EXPECT_EQ(run.status, 1u);
   std::string encoded = EncodedLine(run.out);

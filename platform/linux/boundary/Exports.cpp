@@ -1,11 +1,13 @@
-// The module's whole interface: the three Win32 calls with C linkage. No
-// exception leaves the module: the program links its own C++ runtime, and
-// an exception thrown in one runtime is not caught in the other, so every
-// failure becomes a value the loader raises again on its side.
+// The module's whole interface (ModuleExports.h), over the calls of
+// NetCalls.h, each given the run's session. No exception leaves the module:
+// the program links its own C++ runtime, and an exception thrown in one
+// runtime is not caught in the other, so every failure becomes a value the
+// loader raises again on its side.
 #include <cerrno>
 #include <new>
 #include <system_error>
 
+#include "ModuleExports.h"
 #include "NetCalls.h"
 #include "NetFailure.h"
 #include "Win32Api.h"
@@ -38,20 +40,14 @@ LinuxNet::Session& RunSession() {
 
 }  // namespace
 
-extern "C" {
-
-DWORD WINAPI WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD) {
+DWORD CondivoNetAddConnection(LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName) {
   return Guarded([&] { return LinuxNet::AddConnection(RunSession(), resource, password, userName); });
 }
 
-// Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
-// nothing to update.
-DWORD WINAPI WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) {
+DWORD CondivoNetCancelConnection(LPCWSTR name, BOOL force) {
   return Guarded([&] { return LinuxNet::CancelConnection(RunSession(), name, force != FALSE); });
 }
 
-DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
+DWORD CondivoNetFileAttributes(LPCWSTR fileName) {
   return Guarded([&] { return LinuxNet::FileAttributes(RunSession(), fileName); });
 }
-
-}  // extern "C"

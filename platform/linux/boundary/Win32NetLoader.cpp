@@ -1,4 +1,5 @@
-// The program's three Win32 calls. They load the connection layer, with
+// The program's three Win32 calls, defined here and nowhere else in the
+// program. They load the connection layer, with
 // GIO and the libraries it brings, on the first call, so that the commands
 // that never connect never pay for loading them. A failure inside the layer
 // comes back as a value and is raised here, in the program's own runtime.
@@ -10,15 +11,16 @@
 #include <string>
 #include <system_error>
 
+#include "ModuleExports.h"
 #include "NetFailure.h"
 #include "Win32Api.h"
 
 namespace {
 
 struct Layer {
-  decltype(&WNetAddConnection3W) add;
-  decltype(&WNetCancelConnection2W) cancel;
-  decltype(&GetFileAttributesW) attributes;
+  decltype(&CondivoNetAddConnection) add;
+  decltype(&CondivoNetCancelConnection) cancel;
+  decltype(&CondivoNetFileAttributes) attributes;
 };
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("Network layer unavailable: " + what); }
@@ -61,9 +63,11 @@ Function* Find(void* handle, const char* name) {
 const Layer& TheLayer() {
   static const Layer layer = [] {
     void* handle = OpenLayer();
-    return Layer{Find<DWORD(HWND, LPNETRESOURCEW, LPCWSTR, LPCWSTR, DWORD)>(handle, "WNetAddConnection3W"),
-                 Find<DWORD(LPCWSTR, DWORD, BOOL)>(handle, "WNetCancelConnection2W"),
-                 Find<DWORD(LPCWSTR)>(handle, "GetFileAttributesW")};
+// Each function of ModuleExports.h by its own name.
+#define CONDIVO_FIND(function) Find<decltype(function)>(handle, #function)
+    return Layer{CONDIVO_FIND(CondivoNetAddConnection), CONDIVO_FIND(CondivoNetCancelConnection),
+                 CONDIVO_FIND(CondivoNetFileAttributes)};
+#undef CONDIVO_FIND
   }();
   return layer;
 }
@@ -81,12 +85,14 @@ DWORD Checked(DWORD result) {
 
 }  // namespace
 
-DWORD WINAPI WNetAddConnection3W(HWND owner, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD flags) {
-  return Checked(TheLayer().add(owner, resource, password, userName, flags));
+// No dialog exists here: interactive and silent behave alike, neither asks,
+// so the owner window and the flags change nothing.
+DWORD WINAPI WNetAddConnection3W(HWND, LPNETRESOURCEW resource, LPCWSTR password, LPCWSTR userName, DWORD) {
+  return Checked(TheLayer().add(resource, password, userName));
 }
 
-DWORD WINAPI WNetCancelConnection2W(LPCWSTR name, DWORD flags, BOOL force) {
-  return Checked(TheLayer().cancel(name, flags, force));
-}
+// Nothing is remembered in a profile here, so CONNECT_UPDATE_PROFILE has
+// nothing to update.
+DWORD WINAPI WNetCancelConnection2W(LPCWSTR name, DWORD, BOOL force) { return Checked(TheLayer().cancel(name, force)); }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) { return Checked(TheLayer().attributes(fileName)); }

@@ -29,7 +29,7 @@ DWORD FileAttributes(Session& session, LPCWSTR fileName) {
   }
   if (!IsHostName(path->server) || !IsShareName(path->share)) return INVALID_FILE_ATTRIBUTES;
   for (const std::string& component : path->rest)
-    if (!IsPlainText(component)) return INVALID_FILE_ATTRIBUTES;
+    if (!IsPrintableUtf8(component)) return INVALID_FILE_ATTRIBUTES;
   // Only what is mounted already is asked about, through its own address:
   // reading attributes never mounts and never asks for a password.
   for (const ShareMount& mount : MountsOf(ListShareMounts(session).shares, path->server, path->share))

@@ -26,7 +26,7 @@ Identity SplitUserName(std::u16string_view userName, std::u16string_view passwor
 }
 
 bool IsSendable(const Identity& identity) {
-  return identity.anonymous || (IsPlainText(identity.user) && IsPlainText(identity.domain));
+  return identity.anonymous || (IsPrintableUtf8(identity.user) && IsPrintableUtf8(identity.domain));
 }
 
 std::string UserInfo(const Identity& identity) {

@@ -79,9 +79,9 @@ std::optional<UncPath> ParseUnc(std::u16string_view text) {
   return path;
 }
 
-bool IsPlainName(std::string_view component) { return !component.empty() && component != "." && component != ".."; }
+bool IsNonDotName(std::string_view component) { return !component.empty() && component != "." && component != ".."; }
 
-bool IsPlainText(std::string_view text) {
+bool IsPrintableUtf8(std::string_view text) {
   const gchar* end = nullptr;
   if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) return false;
   for (const gchar* p = text.data(); p < text.data() + text.size(); p = g_utf8_next_char(p))
@@ -97,13 +97,15 @@ bool ReachesItself(std::string_view name) {
 }
 
 bool IsHostName(std::string_view server) {
-  if (!IsPlainName(server) || !IsPlainText(server) || !ReachesItself(server)) return false;
+  if (!IsNonDotName(server) || !IsPrintableUtf8(server) || !ReachesItself(server)) return false;
   for (unsigned char c : server)
     if (c < 0x80 && !g_ascii_isalnum(static_cast<gchar>(c)) && c != '-' && c != '.' && c != '_') return false;
   return true;
 }
 
-bool IsShareName(std::string_view share) { return IsPlainName(share) && IsPlainText(share) && ReachesItself(share); }
+bool IsShareName(std::string_view share) {
+  return IsNonDotName(share) && IsPrintableUtf8(share) && ReachesItself(share);
+}
 
 bool IsDiskShareName(std::string_view share) { return !SameName(share, "IPC$"); }
 

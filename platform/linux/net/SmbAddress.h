@@ -21,7 +21,7 @@ struct UncPath {
 std::optional<UncPath> ParseUnc(std::u16string_view text);
 
 // A server or share name GVfs can be asked for: not empty, not "." or "..".
-bool IsPlainName(std::string_view component);
+bool IsNonDotName(std::string_view component);
 
 // A name a Windows host can have: letters (any script), digits, '-', '.'
 // and '_', as valid UTF-8, reaching itself (ReachesItself). Everything else is refused before GVfs or the SMB
@@ -46,7 +46,7 @@ bool IsDiskShareName(std::string_view share);
 bool ReachesItself(std::string_view name);
 
 // Valid UTF-8 without control characters.
-bool IsPlainText(std::string_view text);
+bool IsPrintableUtf8(std::string_view text);
 
 // Every byte but the URI's unreserved ones as %XX, so that no component can
 // carry a user, port, query, fragment or further path into the address.

@@ -98,8 +98,6 @@ std::size_t Count(const std::vector<Outcome>& outcomes, const std::string& out) 
   return n;
 }
 
-std::string Line(const std::string& text) { return TestText::CrLfLines({text}); }
-
 std::string Encode(const std::string& clear) {
   Outcome outcome = Condivo({"-p", clear});
   std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "RunProcess.h"
+#include "TestText.h"
 
 namespace GvfsTest {
 
@@ -48,8 +49,7 @@ std::vector<Outcome> InParallel(const std::vector<std::vector<std::string>>& run
 // How many of them printed exactly `out`.
 std::size_t Count(const std::vector<Outcome>& outcomes, const std::string& out);
 
-// One line as the program prints it, ended by CR LF.
-std::string Line(const std::string& text);
+using TestText::Line;
 // The encoding condivo -p prints (its clipboard step then fails, after
 // the printing: there is no desktop here).
 std::string Encode(const std::string& clear);

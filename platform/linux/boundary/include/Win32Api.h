@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Win32ErrorCodes.h"
+
 #define WINAPI  // one calling convention here
 
 using DWORD = std::uint32_t;
@@ -37,36 +39,10 @@ using LPNETRESOURCEW = NETRESOURCEW*;
 #define TRUE 1
 #endif
 
-// The system error codes this layer answers with, and every one the error
-// texts name, with winerror.h's names and numbers.
-inline constexpr DWORD NO_ERROR = 0;
-inline constexpr DWORD ERROR_SUCCESS = 0;
-inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
-inline constexpr DWORD ERROR_BAD_NETPATH = 53;
-inline constexpr DWORD ERROR_UNEXP_NET_ERR = 59;
-inline constexpr DWORD ERROR_BAD_DEV_TYPE = 66;
-inline constexpr DWORD ERROR_BAD_NET_NAME = 67;
-inline constexpr DWORD ERROR_ALREADY_ASSIGNED = 85;
-inline constexpr DWORD ERROR_INVALID_PASSWORD = 86;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-inline constexpr DWORD ERROR_BUSY = 170;
-inline constexpr DWORD ERROR_BAD_DEVICE = 1200;
-inline constexpr DWORD ERROR_DEVICE_ALREADY_REMEMBERED = 1202;
-inline constexpr DWORD ERROR_NO_NET_OR_BAD_PATH = 1203;
-inline constexpr DWORD ERROR_BAD_PROVIDER = 1204;
-inline constexpr DWORD ERROR_CANNOT_OPEN_PROFILE = 1205;
-inline constexpr DWORD ERROR_BAD_PROFILE = 1206;
-inline constexpr DWORD ERROR_EXTENDED_ERROR = 1208;
-inline constexpr DWORD ERROR_SESSION_CREDENTIAL_CONFLICT = 1219;
-inline constexpr DWORD ERROR_REMOTE_SESSION_LIMIT_EXCEEDED = 1220;
-inline constexpr DWORD ERROR_NO_NETWORK = 1222;
-inline constexpr DWORD ERROR_CANCELLED = 1223;
-inline constexpr DWORD ERROR_WRONG_PASSWORD = 1323;
-inline constexpr DWORD ERROR_LOGON_FAILURE = 1326;
-inline constexpr DWORD ERROR_ACCOUNT_DISABLED = 1331;
-inline constexpr DWORD ERROR_NOT_CONNECTED = 2250;
-inline constexpr DWORD ERROR_OPEN_FILES = 2401;
-inline constexpr DWORD ERROR_DEVICE_IN_USE = 2404;
+// The system error codes, with winerror.h's names and numbers.
+#define CONDIVO_DEFINE_CODE(name, number, shown) inline constexpr DWORD name = number;
+CONDIVO_WIN32_ERROR_CODES(CONDIVO_DEFINE_CODE)
+#undef CONDIVO_DEFINE_CODE
 
 inline constexpr DWORD RESOURCETYPE_ANY = 0;
 inline constexpr DWORD RESOURCETYPE_DISK = 1;

@@ -1,5 +1,6 @@
 // docs/linux.md's table of bounds says what Bounds.h holds: each bound has
-// its row, with its time, and each row of the layer's has its bound.
+// its row, with its time, and each row of the layer's (every row but the
+// clipboard's) has its bound.
 #include "Bounds.h"
 
 #include <gtest/gtest.h>

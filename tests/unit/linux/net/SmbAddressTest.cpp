@@ -79,12 +79,12 @@ TEST(ParseUnc, SplitsAtBackslashesOnly) {
     EXPECT_FALSE(ParseUnc(notUnc)) << std::string(notUnc.begin(), notUnc.end());
 }
 
-TEST(IsPlainName, RefusesEmptyAndDotNames) {
-  EXPECT_TRUE(IsPlainName("docs"));
-  EXPECT_TRUE(IsPlainName("..."));
-  EXPECT_FALSE(IsPlainName(""));
-  EXPECT_FALSE(IsPlainName("."));
-  EXPECT_FALSE(IsPlainName(".."));
+TEST(IsNonDotName, RefusesEmptyAndDotNames) {
+  EXPECT_TRUE(IsNonDotName("docs"));
+  EXPECT_TRUE(IsNonDotName("..."));
+  EXPECT_FALSE(IsNonDotName(""));
+  EXPECT_FALSE(IsNonDotName("."));
+  EXPECT_FALSE(IsNonDotName(".."));
 }
 
 TEST(IsHostName, OnlyWhatAWindowsHostCanBeCalled) {
