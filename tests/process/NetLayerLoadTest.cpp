@@ -91,6 +91,23 @@ TEST_F(NetLayerLoad, ALayerThatDoesNotLoadIsThatFailure) {
   }
 }
 
+// A layer that needs a function its library no longer has: all of it is
+// bound when it is loaded, so this is the layer that does not load, not
+// the dynamic loader's "symbol lookup error" (status 127) at its first call.
+TEST_F(NetLayerLoad, ALayerMissingAFunctionDoesNotLoad) {
+  std::string program = LoneProgram("bin");
+  std::string module = folder + "/bin/" + ModuleName;
+  fs::copy_file(VANISHING_NET_MODULE, module);
+  fs::copy_file(VANISHED_LIBRARY, folder + "/bin/" + fs::path(VANISHED_LIBRARY).filename().string());
+  for (const std::vector<std::string>& command : NetCommands) {
+    Outcome outcome = Condivo(program, command);
+    EXPECT_TRUE(outcome.err.starts_with("Network layer unavailable: " + module + ": ")) << outcome.err;
+    EXPECT_NE(outcome.err.find("condivo_test_vanishing"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\r\n")) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
 TEST_F(NetLayerLoad, TheLayerIsFoundBesideTheProgramsRealPathOrInTheInstallsLibraryFolder) {
   // The installed layout, and a link to the build's program from elsewhere.
   std::string installed = LoneProgram("usr/bin");
