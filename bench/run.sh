@@ -6,7 +6,7 @@
 # outputs stay in build/linux/bench-results/.
 #
 #   bench/run.sh            # as root, from a clone after scripts/test.sh's set-up
-#   RUNS=10 bench/run.sh    # fewer runs of the connection rows (default 30)
+#   RUNS=5 bench/run.sh     # fewer runs of the connection rows (default 10)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,10 +17,10 @@ if [[ ${CONDIVO_BENCH_PRIVATE_NET:-} != 1 ]]; then
     bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
 
-runs=${RUNS:-30}
+runs=${RUNS:-10}
 fast_runs=${FAST_RUNS:-300}
 "$root/scripts/install-packages.sh" bench >&2
-(cd "$root" && cmake --preset linux >/dev/null && cmake --build build/linux -j2 --target condivo codec_bench >&2)
+(cd "$root" && cmake --preset linux >/dev/null && cmake --build build/linux -j2 --target condivo codec_bench machine_load >&2)
 build=$root/build/linux
 condivo=$build/app/condivo
 
@@ -29,9 +29,11 @@ mkdir -p "$out"
 log() { echo "bench: $*" >&2; }
 fail() { log "$*"; exit 1; }
 
-services=""
+services="" holder="" load_PID=""
 xstate=$(mktemp -d /tmp/condivo-bench-x.XXXXXX)
 cleanup() {
+  [[ -n $holder ]] && kill "$holder" 2>/dev/null
+  [[ -n $load_PID ]] && kill "$load_PID" 2>/dev/null
   [[ -s $xstate/xvfb.pid ]] && kill "$(cat "$xstate/xvfb.pid")" 2>/dev/null
   rm -rf "$xstate"
   [[ -n $services ]] && "$root/tests/services/linux-stop.sh" "$services" 2>/dev/null
@@ -48,12 +50,6 @@ log "load average $load_before; results in $out"
 grep -v -E '_(mean|stddev|cv) ' "$out/codec_bench.txt"
 
 # --- Helpers. -------------------------------------------------------------
-# hyperfine NAME ARGS...: runs hyperfine, keeping its output and CSV.
-bench() {
-  local name=$1; shift
-  hyperfine --style basic --export-csv "$out/$name.csv" "$@" >"$out/$name.txt" 2>&1 ||
-    { cat "$out/$name.txt" >&2; fail "hyperfine $name failed"; }
-}
 # median_ms NAME ROW: the median of the ROW-th command (1-based), in ms.
 median_ms() { awk -F, -v row="$1" 'NR == row + 1 { printf "%.1f", $4 * 1000 }' "$out/$2.csv"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -153,43 +149,124 @@ expect "" "$gio_mount"
 expect "" "$gio_unmount"
 expect "hello.txt" "$smb_session"
 
-bench connect --warmup 3 --runs "$runs" \
-  --prepare "$disconnect" -n "condivo -c" "$connect" \
-  --prepare "$gio_unmount || true" -n "gio mount" "$gio_mount" \
-  --prepare "true" -n "smbclient connect + ls" "$smb_session"
+# --- Side by side: the commands of a row in turn, run by run. -------------
+# side_by_side NAME [PREPARE COMMAND EXPECTED]...: $runs rounds after one
+# not counted; each round runs every COMMAND once after its PREPARE (not
+# timed), each round starting with the next command, so that load drift
+# falls on all of them alike and none always follows another. A COMMAND
+# must exit 0 and print EXPECTED, or its time means nothing. Each round
+# also times the shell alone, taken off every median as hyperfine does.
+side_by_side() {
+  local name=$1; shift
+  local -a prepare=() command=() expected=()
+  while (($#)); do prepare+=("$1") command+=("$2") expected+=("$3"); shift 3; done
+  local count=${#command[@]} round i k t0 t1 said
+  : >"$out/$name.shell"
+  for ((k = 0; k < count; k++)); do : >"$out/$name.$k"; done
+  for ((round = 0; round <= runs; round++)); do
+    t0=${EPOCHREALTIME/./}; said=$(bash -c true 2>&1); t1=${EPOCHREALTIME/./}
+    ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.shell"
+    for ((i = 0; i < count; i++)); do
+      k=$(((round + i) % count))
+      bash -c "${prepare[k]}" >/dev/null 2>&1 || true
+      t0=${EPOCHREALTIME/./}
+      said=$(bash -c "${command[k]}" 2>&1) || fail "$name: ${command[k]} failed: $said"
+      t1=${EPOCHREALTIME/./}
+      said=${said//$'\r'/}
+      [[ $said == *"${expected[k]}"* ]] || fail "$name: ${command[k]} printed: $said"
+      ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.$k"
+    done
+  done
+}
+median_us() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# side_ms NAME K: the median of the row's K-th command (from 0), less the
+# shell's, in ms.
+side_ms() {
+  awk -v c="$(median_us "$out/$1.$2")" -v s="$(median_us "$out/$1.shell")" 'BEGIN { printf "%.1f", (c - s) / 1000 }'
+}
+
+folder=$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=docs,user=alice
+# Until the share's folder can be listed: fuser -m stats it, and a FUSE
+# folder just mounted answers EIO for a moment.
+answers="for i in \$(seq 250); do ls '$folder' >/dev/null 2>&1 && break; sleep 0.02; done"
+
+side_by_side connect "$disconnect" "$connect" "Connesso a" "$disconnect" "$gio_mount" "" \
+  "true" "$smb_session" "hello.txt"
 bash -c "$disconnect" >/dev/null
-c_ms=$(median_ms 1 connect) gm_ms=$(median_ms 2 connect) smb_ms=$(median_ms 3 connect)
+c_ms=$(side_ms connect 0) gm_ms=$(side_ms connect 1) smb_ms=$(side_ms connect 2)
 row "\`-c\`" "$c_ms ms" "\`gio mount\`" "$gm_ms ms" "$(ratio "$c_ms" "$gm_ms")" ""
 row "\`-c\`" "$c_ms ms" "\`smbclient\` connect + \`ls\` (one SMB session)" "$smb_ms ms" "$(ratio "$c_ms" "$smb_ms")" ""
 
-bench disconnect --warmup 3 --runs "$runs" \
-  --prepare "$connect" -n "condivo -d" "$disconnect" \
-  --prepare "$gio_mount" -n "gio mount -u" "$gio_unmount"
-d_ms=$(median_ms 1 disconnect) gu_ms=$(median_ms 2 disconnect)
-# -d looks at every process and descriptor of the machine: how many there
-# were goes beside its rows.
-machine="$(ls -d /proc/[0-9]* | wc -l) processes, $(cut -f1 /proc/sys/fs/file-nr) descriptors"
-row "\`-d\` ($machine)" "$d_ms ms" "\`gio mount -u\`" "$gu_ms ms" "$(ratio "$d_ms" "$gu_ms")" ""
+# -d looks at every process and descriptor of the machine: how many the
+# walk of /proc finds goes beside its rows.
+machine() {
+  echo "$(ls -d /proc/[0-9]* | wc -l) processes, $(find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 2>/dev/null | wc -l) descriptors"
+}
+side_by_side disconnect "$connect; $answers" "$disconnect" "Disconnesso da" "$gio_mount; $answers" "$gio_unmount" ""
+d_ms=$(side_ms disconnect 0) gu_ms=$(side_ms disconnect 1)
+row "\`-d\` ($(machine))" "$d_ms ms" "\`gio mount -u\`" "$gu_ms ms" "$(ratio "$d_ms" "$gu_ms")" ""
 
-bench cycle --warmup 3 --runs "$runs" \
-  -n "condivo -c + -d" "$connect && $disconnect" -n "gio mount + gio mount -u" "$gio_mount && $gio_unmount"
-cy_ms=$(median_ms 1 cycle) gcy_ms=$(median_ms 2 cycle)
-row "\`-c\` + \`-d\` ($machine)" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" "at most 1"
+side_by_side cycle "true" "$connect && $disconnect" "Disconnesso da" "true" "$gio_mount && $gio_unmount" ""
+cy_ms=$(side_ms cycle 0) gcy_ms=$(side_ms cycle 1)
+row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" "at most 1"
 
 bash -c "$connect" >/dev/null
-expect "gia' esistente" "$connect"
-bench existing --warmup 3 --runs "$runs" \
-  -n "condivo -c (gia' esistente)" "$connect" -n "gio info" "gio info smb://alice@127.0.0.1/docs >/dev/null"
+side_by_side existing "true" "$connect" "gia' esistente" "true" "gio info smb://alice@127.0.0.1/docs >/dev/null" ""
 bash -c "$disconnect" >/dev/null
-ex_ms=$(median_ms 1 existing) gi_ms=$(median_ms 2 existing)
+ex_ms=$(side_ms existing 0) gi_ms=$(side_ms existing 1)
 row "\`-c\` of a connected share (\"gia' esistente\")" "$ex_ms ms" "\`gio info\` of it" "$gi_ms ms" \
     "$(ratio "$ex_ms" "$gi_ms")" ""
+
+# --- -d on a machine with more on it. --------------------------------------
+# Against `fuser -m` of the share's folder, then `gio mount -u` if it found
+# no user: the same complete look, by another program. Each size is extra
+# sleeping processes or extra open descriptors (machine_load). The refusal:
+# a file of the share held open through the FUSE folder by a process
+# started before the load, so that -d, which looks at the newest first,
+# finds it last; fuser finding it (status 0) is the peer's refusal.
+fuser_unmount="fuser -s -m '$folder' 2>/dev/null; [ \$? = 1 ] && $gio_unmount"
+for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
+  read -r extra_processes extra_descriptors <<<"$size"
+  bash -c "$connect; $answers" >/dev/null
+  (exec 3<"$folder/hello.txt" && exec sleep 3600) &
+  holder=$!
+  coproc load { exec "$build/bench/machine_load" "$extra_processes" "$extra_descriptors" 2>&1; }
+  read -r state <&"${load[0]}" || state=""
+  [[ $state == ready ]] || fail "machine_load $size: $state"
+  what="+$extra_processes processes"
+  ((extra_descriptors > 0)) && what="+$extra_descriptors descriptors"
+  counts=$(machine)
+  side_by_side "refuse-$extra_processes-$extra_descriptors" "true" "$disconnect" "ERROR_OPEN_FILES" \
+    "true" "fuser -s -m '$folder' 2>/dev/null" ""
+  kill "$holder"
+  wait "$holder" 2>/dev/null || true
+  busy_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 0)
+  fu_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 1)
+  one_core=()
+  ((extra_processes == 4000)) && one_core=("$connect; $answers" "taskset -c 0 $disconnect" "Disconnesso da")
+  side_by_side "idle-$extra_processes-$extra_descriptors" "$connect; $answers" "$disconnect" "Disconnesso da" \
+    "$gio_mount; $answers" "$fuser_unmount" "" "${one_core[@]}"
+  idle_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 0)
+  fg_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 1)
+  row "idle \`-d\`, $what ($counts)" "$idle_ms ms" "\`fuser -m\` + \`gio mount -u\`" "$fg_ms ms" \
+      "$(ratio "$idle_ms" "$fg_ms")" "at most 1.3"
+  row "\`-d\` refused (a file open), $what" "$busy_ms ms" "\`fuser -m\` finding it" "$fu_ms ms" \
+      "$(ratio "$busy_ms" "$fu_ms")" ""
+  if ((extra_processes == 4000)); then
+    single_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 2)
+    row "idle \`-d\`, $what, on both cores" "$idle_ms ms" "the same on one (\`taskset -c 0\`)" "$single_ms ms" \
+        "$(ratio "$idle_ms" "$single_ms")" ""
+  fi
+  kill "$load_PID"
+  wait "$load_PID" 2>/dev/null || true
+  holder="" load_PID=""
+done
 
 # --- The table. ------------------------------------------------------------
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on a cpp machine ($cpu, $(nproc) cores), by bench/run.sh;"
-echo "medians of hyperfine ($fast_runs runs of the -p rows, $runs of the others), ratio = condivo / peer;"
+echo "medians of hyperfine for the -p rows ($fast_runs runs), of $runs rounds side by side for the others, ratio = condivo / peer;"
 echo "load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 echo
 echo "| figure | condivo | peer | peer's | ratio | goal |"

@@ -24,7 +24,7 @@ tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xs
        g++-mingw-w64-x86-64-posix wine64
        dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl)
 # Benchmarks, run by hand.
-bench=(libbenchmark-dev hyperfine rclone time strace)
+bench=(libbenchmark-dev hyperfine rclone time strace psmisc)
 
 packages=()
 for group in "${@:-test}"; do

@@ -215,7 +215,25 @@ TEST(OpenChannels, CountsSocketpairEndsOnly) {
   ASSERT_GE(accepted, 0);
   EXPECT_EQ(LinuxNet::OpenChannels(getpid())->size(), before->size() + 2);
 
+  // The other end in another process: the channel is known by it.
+  const std::uint64_t first = InodeOf(pair[0]), second = InodeOf(pair[1]);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pair[1]);
+    pause();
+    _exit(0);
+  }
   close(pair[0]);
+  std::optional<LinuxNet::Channels> childs;
+  for (int tries = 0; tries < 500; ++tries) {
+    childs = LinuxNet::OpenChannels(child);
+    if (childs && !std::binary_search(childs->begin(), childs->end(), first)) break;
+    usleep(10000);
+  }
+  ASSERT_TRUE(childs);
+  EXPECT_EQ(*childs, LinuxNet::Channels{second});
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
   close(pair[1]);
   EXPECT_EQ(LinuxNet::OpenChannels(getpid()), *before);
   close(client);
