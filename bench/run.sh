@@ -200,7 +200,7 @@ row "\`-c\`" "$c_ms ms" "\`smbclient\` connect + \`ls\` (one SMB session)" "$smb
 # -d looks at every process and descriptor of the machine: how many the
 # walk of /proc finds goes beside its rows.
 machine() {
-  echo "$(ls -d /proc/[0-9]* | wc -l) processes, $(find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 2>/dev/null | wc -l) descriptors"
+  echo "$(ls -d /proc/[0-9]* 2>/dev/null | wc -l) processes, $(find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 2>/dev/null | wc -l) descriptors"
 }
 side_by_side disconnect "$connect; $answers" "$disconnect" "Disconnesso da" "$gio_mount; $answers" "$gio_unmount" ""
 d_ms=$(side_ms disconnect 0) gu_ms=$(side_ms disconnect 1)
