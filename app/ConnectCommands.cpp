@@ -1,6 +1,7 @@
 #include "Condivo.h"
 #include "FunzioniBase.h"
 #include "PasswordText.h"
+#include "Platform/Secrets.h"
 
 namespace Condivo {
 namespace {
@@ -14,9 +15,10 @@ std::u16string ConnectCommand(const std::u16string& host, const std::u16string& 
                               const std::u16string& encodedPassword) {
   if (host.empty()) return u"Non e' stato indicato il nome host";
   // An absent or empty argument is an empty password, not a decoding of "".
-  std::u16string password = encodedPassword.empty() ? std::u16string() : DecodePassword(encodedPassword);
+  Platform::SecretText password{encodedPassword.empty() ? std::u16string() : DecodePassword(encodedPassword)};
   if (FunzioniBase::ConnectionExists(host)) return u"Connessione \"" + host + u"\" gia' esistente.";
-  FunzioniBase::ResultCode result = FunzioniBase::ConnectShare(nullptr, u"", host, user, password, /*silent=*/true);
+  FunzioniBase::ResultCode result =
+      FunzioniBase::ConnectShare(nullptr, u"", host, user, password.text, /*silent=*/true);
   if (result == 0) return u"Connesso a  \"" + host + u"\"";
   if (result == SessionCredentialConflict) return u"Connessione \"" + host + u"\" gia' presente.";
   return FunzioniBase::NetErrorText(result);

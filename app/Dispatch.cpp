@@ -4,7 +4,11 @@
 namespace Condivo {
 
 int Run(const std::vector<std::u16string>& arguments) {
-  auto argument = [&](std::size_t k) { return k <= arguments.size() ? arguments[k - 1] : std::u16string(); };
+  // References, not copies: an argument may be a password.
+  const std::u16string none;
+  auto argument = [&](std::size_t k) -> const std::u16string& {
+    return k <= arguments.size() ? arguments[k - 1] : none;
+  };
   // Each step acts only while nothing has run yet: at most one per run.
   bool pending = true;
   if (arguments.size() <= 1) {

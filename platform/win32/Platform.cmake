@@ -4,7 +4,7 @@
 # Win32Api.h, the system's headers as FunzioniBase reads them.
 target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Arguments.cpp ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/Clipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/RandomSeed.cpp
-                                       ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/Secrets.cpp ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/CommandLineWords.cpp)
 target_include_directories(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(CondivoPlatform PRIVATE Win32Api PUBLIC user32 kernel32)

@@ -16,6 +16,9 @@
 #include <sstream>
 
 #include "GvfsTest.h"
+#include "NetCalls.h"
+#include "Session.h"
+#include "Win32Api.h"
 
 using namespace GvfsTest;
 
@@ -50,31 +53,138 @@ class GvfsInUse : public GvfsSession {
   }
 };
 
+// -d run from a network namespace of its own: the bus through its socket
+// file, the kernel's socket table without the backend's sockets in it.
+Outcome DisconnectFromAnotherNetwork() {
+  return Spawn({"/usr/bin/unshare", "--net", Program(), "-d", Docs},
+               {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Services() + "/dbus/outside"}});
+}
+
+// A process whose working folder is `folder`, until it is ended.
+struct Resident {
+  pid_t pid = -1;
+  explicit Resident(const std::string& folder) {
+    pid = fork();
+    if (pid == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(1);
+      for (;;) pause();
+    }
+    std::string cwd = "/proc/" + std::to_string(pid) + "/cwd";
+    EXPECT_TRUE(WaitUntil([&] {
+      std::error_code error;
+      return !std::filesystem::read_symlink(cwd, error).empty();
+    })) << "no working folder in "
+        << folder;
+  }
+  ~Resident() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  Resident(const Resident&) = delete;
+  Resident& operator=(const Resident&) = delete;
+};
+
+// The -d looks from this namespace, or from another one, whose socket table
+// cannot show the writer's channel: that one counts as in use.
 TEST_F(GvfsInUse, AFileStillBeingWrittenThroughGioKeepsTheShareAndTheWriterFinishes) {
-  std::string first(256 * 1024, 'a'), second(256 * 1024, 'b');
-  std::string target = Services() + "/share/docs/written.bin";
-  std::filesystem::remove(target);
-  // A writer cut off is a failed write here, not the end of the test.
-  struct sigaction ignore {
-  }, before{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &before);
-  FILE* writer = popen("exec gio save smb://alice@127.0.0.1/docs/written.bin", "w");
-  ASSERT_NE(writer, nullptr);
-  ASSERT_EQ(std::fwrite(first.data(), 1, first.size(), writer), first.size());
-  std::fflush(writer);
-  // The write stream is open once the server has the file.
-  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(target); }));
-  Outcome busy = TimedDisconnect("-d while gio save writes");
-  EXPECT_EQ(busy.out, Line(OpenFiles));
-  EXPECT_EQ(busy.status, 0);
-  EXPECT_TRUE(StillMounted());
-  EXPECT_EQ(std::fwrite(second.data(), 1, second.size(), writer), second.size());
-  EXPECT_EQ(std::fflush(writer), 0);
-  EXPECT_EQ(pclose(writer), 0) << "the writer failed";
-  sigaction(SIGPIPE, &before, nullptr);
-  EXPECT_EQ(ReadAll(target), first + second) << "the server must hold the whole file";
+  for (bool fromOutside : {false, true}) {
+    SCOPED_TRACE(fromOutside ? "-d from another network namespace" : "-d from the services' namespace");
+    std::string first(256 * 1024, 'a'), second(256 * 1024, 'b');
+    std::string target = Services() + "/share/docs/written.bin";
+    std::filesystem::remove(target);
+    // A writer cut off is a failed write here, not the end of the test.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    FILE* writer = popen("exec gio save smb://alice@127.0.0.1/docs/written.bin", "w");
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(std::fwrite(first.data(), 1, first.size(), writer), first.size());
+    std::fflush(writer);
+    // The write stream is open once the server has the file.
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(target); }));
+    auto start = Clock::now();
+    Outcome busy = fromOutside ? DisconnectFromAnotherNetwork() : Condivo({"-d", Docs});
+    std::cout << "-d while gio save writes" << (fromOutside ? ", from another network namespace" : "") << ": "
+              << busy.out << " after " << Since(start).count() << " ms\n";
+    EXPECT_EQ(busy.out, Line(OpenFiles)) << busy.err;
+    EXPECT_EQ(busy.status, 0);
+    EXPECT_TRUE(StillMounted());
+    EXPECT_EQ(std::fwrite(second.data(), 1, second.size(), writer), second.size());
+    EXPECT_EQ(std::fflush(writer), 0);
+    EXPECT_EQ(pclose(writer), 0) << "the writer failed";
+    sigaction(SIGPIPE, &before, nullptr);
+    std::string held = ReadAll(target);
+    EXPECT_TRUE(held == first + second) << "the server must hold the whole file; it holds " << held.size() << " bytes";
+  }
+  // From outside, even an idle share cannot be shown idle.
+  EXPECT_EQ(DisconnectFromAnotherNetwork().out, Line(OpenFiles));
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+// The working folder is found by the FUSE view's device, whatever path
+// reaches it; one in another mount's folder of the view does not count.
+TEST_F(GvfsInUse, AWorkingFolderReachedThroughABindMountKeepsTheShare) {
+  const std::string dock = "\\\\127.0.0.1\\dock";
+  ASSERT_EQ(Condivo({"-c", dock, "alice", alice}).out, Connected(dock));
+  std::string bound = Services() + "/bound-" + std::to_string(getpid());
+  std::filesystem::create_directories(bound);
+  std::string sub = FusePath(DocsMount) + "/sub";
+  ASSERT_TRUE(WaitUntil([&] { return access(sub.c_str(), R_OK) == 0; })) << sub;
+  ASSERT_EQ(Spawn({"/usr/bin/mount", "--bind", sub, bound}).status, 0);
+  {
+    Resident inDock(FusePath("smb-share:server=127.0.0.1,share=dock,user=alice"));
+    Resident throughBind(bound);
+    Outcome busy = TimedDisconnect("-d with a working folder in a bind mount of the share");
+    EXPECT_EQ(busy.out, Line(OpenFiles));
+    EXPECT_TRUE(StillMounted());
+  }
+  EXPECT_EQ(Spawn({"/usr/bin/umount", bound}).status, 0);
+  std::filesystem::remove(bound);
+  {
+    Resident inDock(FusePath("smb-share:server=127.0.0.1,share=dock,user=alice"));
+    EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs)) << "a working folder in dock counted for docs";
+  }
+  EXPECT_EQ(Condivo({"-d", dock}).out, Disconnected(dock));
+}
+
+// A session of its own whose XDG_RUNTIME_DIR is a symbolic link: gvfsd
+// gives the view's folder by the link, the kernel a working folder by its
+// real path.
+TEST_F(GvfsInUse, AWorkingFolderInASessionWhoseRuntimeFolderIsALinkKeepsTheShare) {
+  const std::string own = Services() + "/linked-" + std::to_string(getpid());
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directories(own + "/real-xdg");
+  std::filesystem::create_directories(own + "/bus");
+  std::filesystem::permissions(own + "/real-xdg", std::filesystem::perms::owner_all);
+  std::filesystem::create_directory_symlink(own + "/real-xdg", own + "/xdg");
+  std::string config = ReadAll(Services() + "/dbus/services.conf");
+  std::string listen = "<listen>unix:dir=" + own + "/bus</listen>";
+  for (std::size_t at; (at = config.find("<listen>")) != std::string::npos;)
+    config.replace(at, config.find("</listen>", at) + 9 - at, "");
+  config.replace(config.find("<servicedir>"), 0, listen);
+  std::ofstream(own + "/bus.conf") << config;
+  const std::string script = R"(
+    condivo=$1 encoded=$2
+    "$condivo" -c '\\127.0.0.1\docs' alice "$encoded"
+    folder="$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=docs,user=alice/sub"
+    for i in $(seq 250); do [ -r "$folder/inner.txt" ] && break; sleep 0.02; done
+    (cd "$folder" && exec sleep 60) &
+    resident=$!
+    for i in $(seq 250); do case $(readlink "/proc/$resident/cwd") in */sub) break;; esac; sleep 0.02; done
+    "$condivo" -d '\\127.0.0.1\docs'
+    kill "$resident"; wait "$resident"
+    "$condivo" -d '\\127.0.0.1\docs'
+  )";
+  Outcome run = Spawn({"/usr/bin/dbus-run-session", "--config-file=" + own + "/bus.conf", "--", "/bin/bash", "-c",
+                       script, "bash", Program(), alice},
+                      {{"XDG_RUNTIME_DIR", own + "/xdg"}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+  Spawn({"/bin/sh", "-c", "mountpoint -q \"$0\" && { fusermount3 -u \"$0\" || umount -l \"$0\"; }; true",
+         own + "/real-xdg/gvfs"});
+  std::error_code error;
+  std::filesystem::remove_all(own, error);
+  std::cout << run.out;
+  EXPECT_EQ(run.out, Connected(Docs) + Line(OpenFiles) + Disconnected(Docs)) << run.err;
 }
 
 TEST_F(GvfsInUse, AMappingWhoseDescriptorIsClosedKeepsTheShareAndStillReads) {
@@ -157,6 +267,40 @@ TEST_F(GvfsInUse, AFileOpenOnAnotherShareOfTheServerDoesNotCount) {
   EXPECT_EQ(Condivo({"-d", Docs}).out, Line(OpenFiles));
   close(held);
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+// gvfsd-fuse lets go of a file a moment after its last close: a disconnect
+// right after a read through the view must not count it as open. In this
+// process, so that nothing but the call itself lies between the close and
+// the look.
+TEST_F(GvfsInUse, ADisconnectRightAfterAReadThroughTheViewSucceeds) {
+  const std::u16string name = u"\\\\127.0.0.1\\docs";
+  std::string file = FusePath(DocsMount) + "/hello.txt";
+  LinuxNet::Session session;
+  for (int round = 0; round < 6; ++round) {
+    if (round > 0) {
+      ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
+    }
+    int held = OpenThroughFuse(file);
+    ASSERT_GE(held, 0) << file;
+    char first;
+    ASSERT_EQ(read(held, &first, 1), 1);
+    close(held);
+    auto start = Clock::now();
+    EXPECT_EQ(LinuxNet::CancelConnection(session, name.c_str(), false), 0u) << "round " << round;
+    std::cout << "-d right after a read, round " << round << ": " << Since(start).count() << " ms\n";
+  }
+}
+
+// A session whose bus does not tell which process a connection is: the
+// backend's channels cannot be counted, so the idle share counts as in use.
+TEST_F(GvfsSession, ABackendWhoseProcessIsUnknownKeepsTheShare) {
+  PrivateSession session("GetConnectionUnixProcessID");
+  ASSERT_FALSE(session.address.empty());
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}, session.Changes()).out, Connected(Docs));
+  Outcome busy = Condivo({"-d", Docs}, session.Changes());
+  EXPECT_EQ(busy.out, Line(OpenFiles)) << busy.err;
+  EXPECT_EQ(Spawn({"/usr/bin/gio", "mount", "-u", "smb://alice@127.0.0.1/docs"}, session.Changes()).status, 0);
 }
 
 // carol, who is not root, in a GVfs session of her own: her file is held

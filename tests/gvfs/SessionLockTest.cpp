@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "GvfsTest.h"
+#include "Session.h"
+#include "SessionLock.h"
 
 using namespace GvfsTest;
 
@@ -19,6 +22,33 @@ std::string Present(const std::string& host) { return Line("Connessione \"" + ho
 std::string Disconnected(const std::string& host) { return Line("Disconnesso da  " + host); }
 
 class GvfsSessionLock : public GvfsSession {};
+
+// The lock is named after the server as names compare, not as typed: while
+// this process holds the lock of \\\\fileserver, a run of \\\\FILESERVER
+// waits in its queue.
+TEST_F(GvfsSessionLock, TwoSpellingsOfAServerAreOneLock) {
+  const std::string name = LinuxNet::ServerLockName("fileserver");
+  auto queued = [&] {
+    std::string owners =
+        Spawn({"/usr/bin/gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListQueuedOwners", name})
+            .out;
+    return std::count(owners.begin(), owners.end(), ':') >= 2;
+  };
+  std::future<Outcome> run;
+  bool waited = false;
+  {
+    LinuxNet::Session session;
+    LinuxNet::SessionLock lock(session, "fileserver");
+    ASSERT_EQ(lock.Get(), LinuxNet::SessionLock::State::Held);
+    run = std::async(std::launch::async, [&] { return Condivo({"-c", "\\\\FILESERVER\\docs", "alice", alice}); });
+    waited = WaitUntil(queued, seconds(5));
+  }
+  EXPECT_TRUE(waited) << "a run of \\\\FILESERVER did not wait for the lock of \\\\fileserver";
+  Outcome outcome = run.get();
+  std::cout << "-c of \\\\FILESERVER\\docs: " << outcome.out;
+  EXPECT_EQ(outcome.out, Line(Unspecified53));
+}
 
 TEST_F(GvfsSessionLock, WithoutARuntimeFolderTwoUsersStillTakeTurnsForOneServer) {
   std::string bob = Encode("b0bpass");

@@ -92,10 +92,10 @@ TEST(DebPackage, HoldsTheProgramItsConnectionLayerItsManualAndItsDocumentsOwnedB
     files.insert(path);
     EXPECT_EQ(mode, path == "./usr/bin/condivo" ? "-rwxr-xr-x" : "-rw-r--r--") << line;
   }
-  EXPECT_EQ(files,
-            (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
-                                   "./usr/share/man/man1/condivo.1.gz", "./usr/share/doc/condivo/README.md",
-                                   "./usr/share/doc/condivo/copyright", "./usr/share/doc/condivo/changelog.gz"}));
+  EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
+                                          "./usr/" CLIPBOARD_MODULE_INSTALLED, "./usr/share/man/man1/condivo.1.gz",
+                                          "./usr/share/doc/condivo/README.md", "./usr/share/doc/condivo/copyright",
+                                          "./usr/share/doc/condivo/changelog.gz"}));
 }
 
 TEST(DebPackage, ProgramIsStripped) {

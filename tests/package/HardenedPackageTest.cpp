@@ -17,6 +17,7 @@ namespace {
 const std::string Build = HARDENED_BUILD "/build";
 const std::string Program = "usr/bin/condivo";
 const std::string Module = "usr/" NET_MODULE_INSTALLED;
+const std::string ClipboardModule = "usr/" CLIPBOARD_MODULE_INSTALLED;
 
 std::string HardenedPackage() {
   for (const auto& entry : std::filesystem::directory_iterator(HARDENED_BUILD "/package"))
@@ -47,7 +48,7 @@ TEST(HardenedPackage, LintianFindsNoHardeningTagInEitherBinary) {
 // The same check sees what a build without the recipe lacks, in both.
 TEST(HardenedPackage, LintianReportsTheDefaultBuildUnhardened) {
   std::set<std::string> tags = HardeningTags(DEFAULT_PACKAGE);
-  for (const std::string& file : {Program, Module})
+  for (const std::string& file : {Program, Module, ClipboardModule})
     EXPECT_TRUE(tags.contains("hardening-no-bindnow [" + file + "]")) << file;
 }
 
@@ -56,7 +57,7 @@ TEST(HardenedPackage, LintianReportsTheDefaultBuildUnhardened) {
 // tag): every object of both binaries was compiled with it, and linked with
 // immediate binding.
 TEST(HardenedPackage, EveryObjectOfBothBinariesIsBuiltWithTheRecipesFlags) {
-  for (const char* target : {"condivo", "CondivoNetModule"}) {
+  for (const char* target : {"condivo", "CondivoNetModule", "CondivoClipboardModule"}) {
     Outcome commands = ProcessTest::Run({"/usr/bin/ninja", "-C", Build, "-t", "commands", target});
     ASSERT_EQ(commands.status, 0) << commands.err;
     int compiled = 0, linked = 0;

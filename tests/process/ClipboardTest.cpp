@@ -226,6 +226,25 @@ TEST_F(RealClipboard, TheServingChildEndsWithItsXServer) {
   EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, entry, std::chrono::seconds(1)));
 }
 
+// The module that serves the clipboard is part of the installation: a
+// program without it says so, after the two lines, instead of a helper's
+// unmarked copy.
+TEST_F(RealClipboard, AProgramWithoutItsClipboardModuleSaysWhereItLooked) {
+  std::string folder = MakeTestFolder();
+  std::filesystem::copy_file(CONDIVO_PROGRAM, folder + "/condivo");
+  std::filesystem::permissions(folder + "/condivo", std::filesystem::perms::owner_all);
+  Options options;
+  options.environment = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}};
+  options.timeout = std::chrono::seconds(5);
+  Outcome outcome = ProcessTest::Run({folder + "/condivo", "-p", "x"}, options);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
+  EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: no " + folder + "/libcondivo-clipboard.so, "))
+      << outcome.err;
+  EXPECT_TRUE(ServingChildren(folder + "/condivo", "DISPLAY=" + display).empty());
+  RemoveTestFolder(folder);
+}
+
 TEST_F(RealClipboard, AnXServerThatIsNotThereFailsAfterTheTwoLines) {
   Outcome outcome = Encode("x", {{"DISPLAY", UnreachableX}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}});
   EXPECT_EQ(outcome.status, 1);

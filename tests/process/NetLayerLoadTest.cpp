@@ -55,6 +55,8 @@ const std::vector<std::vector<std::string>> NetCommands = {{"-c", "\\\\127.0.0.1
 
 TEST_F(NetLayerLoad, EncodingNeedsNoLayer) {
   std::string program = LoneProgram("bin");
+  // The clipboard's own module, which -p with a display does need.
+  fs::copy_file(CONDIVO_CLIPBOARD_MODULE, folder + "/bin/" + fs::path(CONDIVO_CLIPBOARD_MODULE).filename().string());
   WriteClipboardStandIn(folder, "xclip");
   Outcome outcome = Condivo(program, {"-p", "x"});
   EXPECT_TRUE(TestText::EncodedPasswordOf(outcome.out)) << outcome.out;
@@ -84,6 +86,23 @@ TEST_F(NetLayerLoad, ALayerThatDoesNotLoadIsThatFailure) {
   for (const std::vector<std::string>& command : NetCommands) {
     Outcome outcome = Condivo(program, command);
     EXPECT_TRUE(outcome.err.starts_with("Network layer unavailable: " + module + ": ")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\r\n")) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+// A layer that needs a function its library no longer has: all of it is
+// bound when it is loaded, so this is the layer that does not load, not
+// the dynamic loader's "symbol lookup error" (status 127) at its first call.
+TEST_F(NetLayerLoad, ALayerMissingAFunctionDoesNotLoad) {
+  std::string program = LoneProgram("bin");
+  std::string module = folder + "/bin/" + ModuleName;
+  fs::copy_file(VANISHING_NET_MODULE, module);
+  fs::copy_file(VANISHED_LIBRARY, folder + "/bin/" + fs::path(VANISHED_LIBRARY).filename().string());
+  for (const std::vector<std::string>& command : NetCommands) {
+    Outcome outcome = Condivo(program, command);
+    EXPECT_TRUE(outcome.err.starts_with("Network layer unavailable: " + module + ": ")) << outcome.err;
+    EXPECT_NE(outcome.err.find("condivo_test_vanishing"), std::string::npos) << outcome.err;
     EXPECT_TRUE(outcome.err.ends_with("\r\n")) << outcome.err;
     EXPECT_EQ(outcome.status, 1);
   }

@@ -37,6 +37,9 @@ class WaylandClipboard : public testing::Test {
     programFolder = MakeTestFolder();
     chmod(programFolder.c_str(), 0755);
     std::filesystem::copy_file(CONDIVO_PROGRAM, programFolder + "/condivo");
+    std::filesystem::copy_file(
+        CONDIVO_CLIPBOARD_MODULE,
+        programFolder + "/" + std::filesystem::path(CONDIVO_CLIPBOARD_MODULE).filename().string());
   }
 
   static void TearDownTestSuite() {

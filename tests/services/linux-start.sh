@@ -205,13 +205,19 @@ cat >"$R/krb5.conf" <<CONF
     dns_canonicalize_hostname = false
 CONF
 
+# The session's bus also has a socket file, $R/dbus/outside: the abstract
+# socket exists only in the services' network namespace, the file in every
+# one, for a test that runs the program from another namespace.
 for dir in services empty-services; do
+outside=""
+[[ $dir == services ]] && outside="<listen>unix:path=$R/dbus/outside</listen>"
 cat >"$R/dbus/$dir.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir=$R/dbus</listen>
+  $outside
   <servicedir>$R/dbus/$dir</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -237,6 +243,7 @@ session_env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
              GVFS_REMOTE_VOLUME_MONITOR_IGNORE=1 KRB5_CONFIG="$R/krb5.conf")
 { read -r address; read -r bus_pid; } < <(env -i "${session_env[@]}" \
   dbus-daemon --config-file="$R/dbus/services.conf" --fork --print-address=1 --print-pid=1)
+address=${address%%;*}  # the namespace's own socket; the file is for the tests that leave it
 echo "$bus_pid" >"$R/dbus/pid"
 echo "$address" >"$R/dbus/address"
 log "session bus $address, pid $bus_pid"

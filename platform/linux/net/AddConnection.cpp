@@ -2,10 +2,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "ConnectionRules.h"
 #include "GioMounts.h"
 #include "GlibLog.h"
+#include "Interruptions.h"
+#include "Processes.h"
+#include "SessionBus.h"
+#include "Bounds.h"
+#include "MountTracker.h"
+#include "GioMounts.h"
 #include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"
@@ -47,6 +54,39 @@ DefaultDomain WorkgroupWhenAsked() {
   };
 }
 
+// Whether a mount may still be under way in gvfsd: a backend it started
+// (one gvfsd-smb per mount) that serves no mount of the list yet. Unknown
+// counts as under way.
+bool MountUnderWay(Session& session, const SessionMounts& listed) {
+  std::optional<int> gvfsd = ConnectionPid(session, "org.gtk.vfs.Daemon");
+  if (!gvfsd) return true;
+  for (int backend : ChildrenNamed(*gvfsd, "gvfsd-smb")) {
+    bool serving = false;
+    for (const ShareMount& mount : listed.shares) serving = serving || ConnectionPid(session, mount.backend) == backend;
+    if (!serving) return true;
+  }
+  return false;
+}
+
+// A run interrupted in its mount. GVfs answers the cancel at once, but the
+// backend it started goes on and completes the mount if the server answers
+// (measured): so the run keeps the server's lock until that backend has
+// given up or its mount is there, which then goes again, unasked. The
+// server was free and the lock is ours, so every mount of the share is
+// this run's. A second signal ends the wait.
+void TakeDown(Session& session, Interruptions& interruptions, const UncPath& path) {
+  session.SetFinishing(true);
+  auto deadline = std::chrono::steady_clock::now() + Bounds::InterruptedMount;
+  for (;;) {
+    SessionMounts listed = ListShareMounts(session);
+    if (listed.error) return;
+    std::vector<ShareMount> made = MountsOf(listed.shares, path.server, path.share);
+    for (const ShareMount& mount : made) UnmountShare(session, MountUri(mount), /*force=*/true);
+    if (!made.empty() || !MountUnderWay(session, listed) || std::chrono::steady_clock::now() >= deadline) return;
+    interruptions.WaitFor(Bounds::InterruptedMountPoll);
+  }
+}
+
 }  // namespace
 
 // No dialog exists here: interactive and silent behave alike, neither asks.
@@ -57,10 +97,15 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
   const ShareRequest& request = read.Request();
   const UncPath& path = request.path;
 
+  // Held from before the lock is asked for: a run that ends by a signal
+  // ends with nothing of its own left mounted.
+  Interruptions interruptions(session);
   SessionLock lock(session, path.server);
+  interruptions.EndIfReceived();
   if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
   if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
   SessionMounts mounts = ListShareMounts(session);
+  interruptions.EndIfReceived();
   if (mounts.error) return Classify(NoSessionBus);
   switch (CheckServer(mounts.shares, path.server, path.share, request.identity, WorkgroupWhenAsked())) {
     case ServerState::OtherUser: return Classify(ConnectedWithOtherUser);
@@ -69,6 +114,10 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
   }
 
   GioError error = MountShare(session, request.uri, request.identity, request.password);
+  if (interruptions.Received()) {
+    TakeDown(session, interruptions, path);
+    interruptions.EndIfReceived();
+  }
   if (!error) return Classify(Done);
   if (std::optional<DWORD> known = ClassifyMount(error)) return *known;
   return ClassifyByProbe(session, request);

@@ -15,13 +15,18 @@ gboolean SetFlag(gpointer flag) {
   return G_SOURCE_REMOVE;
 }
 
-// Runs the context until the flag is set or the time has passed.
-void IterateFor(GMainContext* context, const bool& done, std::chrono::milliseconds time) {
+// Runs the session's context until the flag is set, the time has passed,
+// or (unless told to wait for it) a signal asked the run to stop.
+enum class OnSignal { Stop, Wait };
+void IterateFor(Session& session, const bool& done, std::chrono::milliseconds time,
+                OnSignal onSignal = OnSignal::Stop) {
+  GMainContext* context = session.Context();
   bool expired = false;
   g_autoptr(GSource) timer = g_timeout_source_new(static_cast<guint>(time.count()));
   g_source_set_callback(timer, SetFlag, &expired, nullptr);
   g_source_attach(timer, context);
-  while (!done && !expired) g_main_context_iteration(context, TRUE);
+  while (!done && !expired && !(onSignal == OnSignal::Stop && session.StopsWaiting()))
+    g_main_context_iteration(context, TRUE);
   g_source_destroy(timer);
 }
 
@@ -41,16 +46,19 @@ GioError RunBounded(Session& session, Waits waits, std::chrono::milliseconds bou
   g_autoptr(GCancellable) cancellable = g_cancellable_new();
   auto pending = std::make_unique<PendingCall>();
   start(pending.get(), cancellable);
-  IterateFor(context, pending->done, bound);
-  bool late = !pending->done;
-  if (late) {
+  IterateFor(session, pending->done, bound);
+  // A signal cancels the call, whose outcome is then waited for: a mount
+  // may have been made all the same, and the caller must know to undo it.
+  bool interrupted = !pending->done && session.StopsWaiting();
+  bool late = !pending->done && !interrupted;
+  if (!pending->done) {
     g_cancellable_cancel(cancellable);
-    IterateFor(context, pending->done, Bounds::CancelGrace);
+    IterateFor(session, pending->done, interrupted ? Bounds::InterruptedCall : Bounds::CancelGrace, OnSignal::Wait);
   }
   g_main_context_pop_thread_default(context);
   if (!pending->done) {
     session.LeaveBehind(std::move(pending));
-    return ranOut();
+    return interrupted ? GioError{G_IO_ERROR, G_IO_ERROR_CANCELLED} : ranOut();
   }
   if (late) return ranOut();
   if (object) *object = std::move(pending->object);
@@ -61,7 +69,7 @@ GioError RunBounded(Session& session, Waits waits, std::chrono::milliseconds bou
 void WaitOnContext(Session& session, const bool& done, std::chrono::milliseconds time) {
   GMainContext* context = session.Context();
   g_main_context_push_thread_default(context);
-  IterateFor(context, done, time);
+  IterateFor(session, done, time);
   g_main_context_pop_thread_default(context);
 }
 

@@ -23,6 +23,12 @@ inline constexpr milliseconds Unmount{10000};
 // A call cancelled at its bound usually ends at once; one that does not is
 // left behind rather than waited for.
 inline constexpr milliseconds CancelGrace{500};
+// A call cancelled because a signal asked the run to stop, to end.
+inline constexpr milliseconds InterruptedCall{3000};
+// After a signal, a mount gvfsd-smb is still making: it completes (and is
+// then taken down) or gives up once the server answers, or when gvfsd-smb
+// gives up on a silent server after 20 s.
+inline constexpr milliseconds InterruptedMount{25000};
 // Each libsmbclient probe after a plain GVfs failure (at most two).
 inline constexpr milliseconds SmbProbe{5000};
 // Another run holding the server: longer than any mount it may be making
@@ -36,6 +42,7 @@ inline constexpr milliseconds Reregister{1000};
 // How often the last two look again while they wait.
 inline constexpr milliseconds ClosingFilesPoll{20};
 inline constexpr milliseconds ReregisterPoll{100};
+inline constexpr milliseconds InterruptedMountPoll{50};
 
 // Each bound above by the wait docs/linux.md's table names it with.
 struct DocumentedBound {
@@ -48,6 +55,8 @@ inline constexpr DocumentedBound Documented[] = {
     {"reading attributes (the \"gia' esistente\" check)", Query},
     {"a mount", Mount},
     {"a call cancelled at its bound, to end", CancelGrace},
+    {"a call cancelled by SIGINT, SIGTERM or SIGHUP, to end", InterruptedCall},
+    {"after SIGINT, SIGTERM or SIGHUP, a mount still under way", InterruptedMount},
     {"each libsmbclient probe after a plain GVfs failure", SmbProbe},
     {"an unmount", Unmount},
     {"the session lock of a server, held by another run", SessionLockWait},

@@ -3,6 +3,7 @@
 
 #include "ConnectionRules.h"
 #include "GlibLog.h"
+#include "Interruptions.h"
 #include "Bounds.h"
 #include "GioMounts.h"
 #include "MountTracker.h"
@@ -36,7 +37,7 @@ bool InUse(Session& session, const ShareMount& mount) {
     channels = OpenChannels(*pid);
   }
   if (!channels || *channels > 0) return true;
-  return HasOpenFiles(mount.localPath);
+  return HasOpenFiles(mount.localPath).value_or(true);
 }
 
 }  // namespace
@@ -49,10 +50,15 @@ DWORD CancelConnection(Session& session, LPCWSTR name, bool force) {
   if (!path || !path->exactRoot || !IsHostName(path->server) || !IsShareName(path->share))
     return Classify(NotAShareRoot);
 
+  // A signal before the unmount leaves the share mounted; one during it
+  // waits for it to finish. Either way the run then ends by that signal.
+  Interruptions interruptions(session);
   SessionLock lock(session, path->server);
+  interruptions.EndIfReceived();
   if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
   if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
   SessionMounts listed = ListShareMounts(session);
+  interruptions.EndIfReceived();
   if (listed.error) return Classify(NoSessionBus);
   std::vector<ShareMount> mounts = MountsOf(listed.shares, path->server, path->share);
   if (mounts.empty()) return Classify(NoSuchConnection);
@@ -60,9 +66,15 @@ DWORD CancelConnection(Session& session, LPCWSTR name, bool force) {
   if (!force)
     for (const ShareMount& mount : mounts)
       if (InUse(session, mount)) return Classify(FilesOpenOnShare);
+  interruptions.EndIfReceived();
 
+  session.SetFinishing(true);
   for (const ShareMount& mount : mounts)
-    if (GioError error = UnmountShare(session, MountUri(mount), force)) return ClassifyUnmount(error);
+    if (GioError error = UnmountShare(session, MountUri(mount), force)) {
+      interruptions.EndIfReceived();
+      return ClassifyUnmount(error);
+    }
+  interruptions.EndIfReceived();
   return Classify(Done);
 }
 

@@ -1,17 +1,21 @@
 #include "OpenFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -40,9 +44,47 @@ std::string LinkTarget(const std::string& link) {
   }
 }
 
-bool LinkIsBelow(const std::string& link, std::string_view directory) {
+// The device a path is on, from what the kernel holds: never a request to
+// the file system behind it, so a stalled gvfsd-fuse cannot hold the look.
+std::optional<dev_t> DeviceOf(const std::string& path) {
+  struct statx status {};
+  if (statx(AT_FDCWD, path.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &status) != 0) return std::nullopt;
+  return makedev(status.stx_dev_major, status.stx_dev_minor);
+}
+
+// A path with its folders' links resolved and its last part as it is, so
+// that nothing in a FUSE view below it is asked.
+std::optional<std::string> ResolvedParent(const std::string& path) {
+  std::filesystem::path whole(path);
+  char* parent = realpath(whole.parent_path().c_str(), nullptr);
+  if (!parent) return std::nullopt;
+  std::string resolved = std::string(parent) + "/" + whole.filename().string();
+  std::free(parent);
+  return resolved;
+}
+
+// A share's folder in the FUSE view, known by the view's device and by the
+// real paths of the view and the folder.
+struct FuseFolder {
+  dev_t device;
+  std::string view;
+  std::string folder;
+};
+
+// Whether an object on the view's device is in the share. One below
+// another entry of the view is another mount's, and the view's own folder
+// holds no share; anything else (a bind mount, another mount namespace's
+// path, a link that cannot be read) cannot be told apart, so it counts.
+bool CountsAgainst(const std::string& link, const FuseFolder& fuse) {
   std::string target = LinkTarget(link);
-  return !target.empty() && IsBelow(target, directory);
+  if (target.empty() || IsBelow(target, fuse.folder)) return true;
+  return !IsBelow(target, fuse.view);
+}
+
+bool OnDevice(const std::string& link, dev_t device) { return DeviceOf(link) == device; }
+
+bool Uses(const std::string& link, const FuseFolder& fuse) {
+  return OnDevice(link, fuse.device) && CountsAgainst(link, fuse);
 }
 
 bool IsNumber(const char* name) {
@@ -116,9 +158,20 @@ std::optional<std::vector<std::uint32_t>> SocketsOf(int pid) {
   return inodes;
 }
 
+bool SameNetwork(int pid) {
+  struct stat ours {
+  }, theirs{};
+  std::string namespaceLink = "/proc/" + std::to_string(pid) + "/ns/net";
+  return stat("/proc/self/ns/net", &ours) == 0 && stat(namespaceLink.c_str(), &theirs) == 0 &&
+         ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
+}
+
 }  // namespace
 
 std::optional<int> OpenChannels(int pid) {
+  // The table holds only this network namespace's sockets: from another
+  // one, the process's channels would all be missing from it.
+  if (!SameNetwork(pid)) return std::nullopt;
   std::optional<std::vector<std::uint32_t>> inodes = SocketsOf(pid);
   if (!inodes) return std::nullopt;
   if (inodes->empty()) return 0;
@@ -136,18 +189,26 @@ std::optional<int> OpenChannels(int pid) {
   return channels;
 }
 
-bool HasOpenFiles(const std::string& directory) {
-  if (directory.empty()) return false;
+std::optional<bool> HasOpenFiles(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::string view = std::filesystem::path(folder).parent_path();
+  std::optional<std::string> realView = ResolvedParent(view);
+  std::optional<dev_t> device = DeviceOf(view);
+  std::optional<dev_t> outside = DeviceOf(std::filesystem::path(view).parent_path());
+  if (!realView || !device || !outside) return std::nullopt;
+  // No view mounted there: nothing can be in the folder.
+  if (*device == *outside) return false;
+  const FuseFolder fuse{*device, *realView, *realView + "/" + std::filesystem::path(folder).filename().string()};
   Directory processes(opendir("/proc"));
-  if (!processes) return false;
+  if (!processes) return std::nullopt;
   while (dirent* process = readdir(processes.get())) {
     if (!IsNumber(process->d_name)) continue;
     std::string base = std::string("/proc/") + process->d_name;
-    if (LinkIsBelow(base + "/cwd", directory) || LinkIsBelow(base + "/root", directory)) return true;
+    if (Uses(base + "/cwd", fuse) || Uses(base + "/root", fuse)) return true;
     Directory descriptors(opendir((base + "/fd").c_str()));
     if (!descriptors) continue;
     while (dirent* descriptor = readdir(descriptors.get()))
-      if (IsNumber(descriptor->d_name) && LinkIsBelow(base + "/fd/" + descriptor->d_name, directory)) return true;
+      if (IsNumber(descriptor->d_name) && Uses(base + "/fd/" + descriptor->d_name, fuse)) return true;
   }
   return false;
 }

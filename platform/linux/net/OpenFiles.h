@@ -16,13 +16,18 @@
 namespace LinuxNet {
 
 // The open channels of a process; nullopt when its descriptors or the
-// system's table of sockets cannot be read.
+// system's table of sockets cannot be read, or when the process is in
+// another network namespace (the table shows only our own).
 std::optional<int> OpenChannels(int pid);
 
-// Whether a process has its working folder, its root, or a descriptor
-// below a local path (the FUSE view). Processes that cannot be inspected
-// (another user's, or not dumpable) are not counted: their files are seen
-// as channels of the backend; a working folder holds none.
-bool HasOpenFiles(const std::string& directory);
+// Whether a process has its working folder, its root, or a descriptor in a
+// share's folder of the FUSE view (gvfsd-fuse's mount point holds one folder
+// per mount). Objects are found by the view's device; one there that is not
+// below another mount's folder counts, whatever path reaches it (a bind
+// mount, a link in XDG_RUNTIME_DIR). Processes that cannot be inspected
+// (another user's, which the view does not let in, or one not dumpable)
+// are not counted: their files are seen as channels of the backend; a
+// working folder holds none. nullopt when the view cannot be identified.
+std::optional<bool> HasOpenFiles(const std::string& folder);
 
 }  // namespace LinuxNet

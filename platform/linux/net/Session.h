@@ -40,11 +40,25 @@ class Session {
   // come, so what it writes to lives as long as the session.
   void LeaveBehind(std::unique_ptr<PendingCall> call);
 
+  // The signal that asked the run to stop (Interruptions.h), 0 while none
+  // came. While the run is finishing a step that must not be cut in two
+  // (an unmount), a signal waits for it; otherwise it ends every wait, and
+  // a call under way is cancelled.
+  int Interruption() const { return interruption_; }
+  void Interrupt(int signal) {
+    if (!interruption_) interruption_ = signal;
+  }
+  bool Finishing() const { return finishing_; }
+  void SetFinishing(bool finishing) { finishing_ = finishing; }
+  bool StopsWaiting() const { return interruption_ != 0 && !finishing_; }
+
  private:
   Owned<GMainContext, g_main_context_unref> context_;
   Owned<GDBusConnection, g_object_unref> bus_;
   GioError stalled_;
   std::vector<std::unique_ptr<PendingCall>> leftBehind_;
+  int interruption_ = 0;
+  bool finishing_ = false;
 };
 
 }  // namespace LinuxNet

@@ -4,6 +4,8 @@
 // fuzzer both take it.
 #pragma once
 
+#include <string.h>
+
 #include <string>
 #include <string_view>
 #include <optional>
@@ -17,8 +19,12 @@ namespace LinuxNet {
 struct ShareRequest {
   UncPath path;
   Identity identity;
-  std::string password;  // clear, UTF-8
+  std::string password;  // clear, UTF-8; wiped when the request goes
   std::string uri;       // smb://[domain;user@]server/share, every part escaped
+  ~ShareRequest() {
+    password.resize(password.capacity());
+    explicit_bzero(password.data(), password.size());
+  }
 };
 
 // A request read, or the code that refuses it.

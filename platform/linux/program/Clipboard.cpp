@@ -6,10 +6,9 @@
 #include <string>
 
 #include "ClipboardHelper.h"
+#include "ClipboardModuleLoader.h"
 #include "SelectionChild.h"
 #include "Utf8.h"
-#include "WaylandSelection.h"
-#include "X11Selection.h"
 
 namespace Platform {
 namespace {
@@ -25,10 +24,9 @@ bool IsSet(const char* name) {
 
 // True when a child of ours now serves the selection; false when the
 // session's display cannot be reached that way, for the helper to try.
-bool ServedByUs(void (*serve)(const std::string&, SelectionReport&), const std::string& text,
-                const std::string& server) {
-  SelectionAnswer answer =
-      StartSelectionChild([&](SelectionReport& report) { serve(text, report); }, SelectionAnswerWait, server);
+bool ServedByUs(ClipboardServer server, const std::string& text, const std::string& name) {
+  SelectionAnswer answer = StartSelectionChild(
+      [&](SelectionReport& report) { ServeThroughModule(server, text, report); }, SelectionAnswerWait, name);
   if (answer.start == SelectionStart::Failed) throw std::runtime_error("Clipboard unavailable: " + answer.reason);
   return answer.start == SelectionStart::Serving;
 }
@@ -41,9 +39,9 @@ bool ServedByUs(void (*serve)(const std::string&, SelectionReport&), const std::
 void SetClipboardText(const std::u16string& text) {
   std::string bytes = Utf16ToUtf8(text);
   if (IsSet("WAYLAND_DISPLAY")) {
-    if (ServedByUs(ServeWaylandClipboard, bytes, "the Wayland compositor")) return;
+    if (ServedByUs(ClipboardServer::Wayland, bytes, "the Wayland compositor")) return;
   } else if (IsSet("DISPLAY")) {
-    if (ServedByUs(ServeX11Clipboard, bytes, "the X display")) return;
+    if (ServedByUs(ClipboardServer::X11, bytes, "the X display")) return;
   }
   CopyWithHelper(bytes);
 }

@@ -12,7 +12,6 @@
 
 #include "ChildExit.h"
 #include "UniqueFd.h"
-#include "WriteAll.h"
 
 namespace Platform {
 namespace {
@@ -71,17 +70,6 @@ bool ReadAnswer(int fd, std::chrono::milliseconds bound, std::string& bytes) {
 constexpr std::chrono::seconds AnsweredChildEnd{1};
 
 }  // namespace
-
-bool SelectionReport::Send(SelectionStart start, const std::string& reason) {
-  if (fd_ < 0) return false;
-  // From here the child outlives its parent, which exits once it has read this.
-  ::prctl(PR_SET_PDEATHSIG, 0, 0, 0, 0);
-  std::string bytes(1, static_cast<char>(start));
-  bool heard = ::getppid() == parent_ && WriteAll(fd_, bytes + reason) == 0;
-  ::close(fd_);
-  fd_ = -1;
-  return heard;
-}
 
 SelectionAnswer StartSelectionChild(const std::function<void(SelectionReport&)>& serve, std::chrono::milliseconds bound,
                                     const std::string& what) {

@@ -3,37 +3,13 @@
 // it holds the selection, then serves it on its own.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 
+#include "SelectionReport.h"
+
 namespace Platform {
-
-enum class SelectionStart {
-  Serving,       // it holds the selection and serves it
-  NoConnection,  // the session's display could not be reached at all
-  Failed,        // reached, but the selection could not be taken
-};
-
-struct SelectionAnswer {
-  SelectionStart start = SelectionStart::Failed;
-  std::string reason;  // for Failed and NoConnection
-};
-
-// The child's one message to its parent; sending closes the channel.
-class SelectionReport {
- public:
-  SelectionReport(int fd, pid_t parent) : fd_(fd), parent_(parent) {}
-  // False when the parent is gone (the run was interrupted): the child then
-  // gives up the selection instead of serving it.
-  bool Send(SelectionStart start, const std::string& reason = {});
-
- private:
-  int fd_;
-  pid_t parent_;
-};
 
 // Runs serve in a child that holds no descriptor of ours (its standard
 // streams are /dev/null), sits in a session of its own with SIGHUP ignored,

@@ -238,16 +238,27 @@ SilentBus::~SilentBus() {
   unlink(path.c_str());
 }
 
-PrivateSession::PrivateSession() {
+PrivateSession::PrivateSession(const std::string& deniedBusMethod) {
   runtimeDir = Services() + "/private-" + std::to_string(getpid());
   std::filesystem::remove_all(runtimeDir);
   std::filesystem::create_directories(runtimeDir);
   std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
+  std::string config = Services() + "/dbus/services.conf";
+  if (!deniedBusMethod.empty()) {
+    std::ifstream in(config);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(
+        text.find("</policy>"),
+        "<deny send_destination=\"org.freedesktop.DBus\" send_interface=\"org.freedesktop.DBus\" send_member=\"" +
+            deniedBusMethod + "\"/>\n");
+    config = runtimeDir + "/bus.conf";
+    std::ofstream(config) << text;
+  }
   // The private session's bus configuration, listening here instead; the
   // bus hands its environment on to gvfsd, which then starts no FUSE view.
   Outcome bus =
-      Spawn({"/usr/bin/dbus-daemon", "--config-file=" + Services() + "/dbus/services.conf",
-             "--address=unix:dir=" + runtimeDir, "--fork", "--print-address=1", "--print-pid=1"},
+      Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--address=unix:dir=" + runtimeDir, "--fork",
+             "--print-address=1", "--print-pid=1"},
             {{"XDG_RUNTIME_DIR", runtimeDir}, {"GVFS_DISABLE_FUSE", "1"}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
   std::istringstream printed(bus.out);
   std::string pid;

@@ -117,7 +117,9 @@ struct PrivateSession {
   std::string runtimeDir;  // its XDG_RUNTIME_DIR; the bus socket is in it
   std::string address;     // empty when the bus did not start
   int busPid = -1;
-  PrivateSession();
+  // deniedBusMethod: a method of the bus itself (org.freedesktop.DBus) that
+  // its policy refuses to everyone.
+  explicit PrivateSession(const std::string& deniedBusMethod = "");
   ~PrivateSession();
   PrivateSession(const PrivateSession&) = delete;
   PrivateSession& operator=(const PrivateSession&) = delete;

@@ -1,0 +1,18 @@
+#include "Platform/Secrets.h"
+
+#include <string.h>
+#include <sys/prctl.h>
+
+namespace Platform {
+
+// Not dumpable also makes /proc/PID/mem, environ and fd readable to root
+// alone; a failure leaves the process as it was, with nothing to report.
+void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
+void Wipe(std::u16string& text) {
+  text.resize(text.capacity());
+  explicit_bzero(text.data(), text.size() * sizeof(char16_t));
+  text.clear();
+}
+
+}  // namespace Platform
