@@ -22,8 +22,10 @@
 #   windows-build   the MinGW-w64 build (build/windows)
 #   windows-tests   its suites under Wine
 #   fuzz            each libFuzzer target for a bounded time (clang)
-#   tidy            clang-tidy (bugprone, performance) over the Linux build's
-#                   sources; not in the full run: it would add minutes
+#   tidy            clang-tidy (bugprone, performance; .clang-tidy) over the
+#                   tracked sources of the Linux build (not PasswordText.cpp,
+#                   which the build-settings tests compile with refused
+#                   settings too); not in the full run: it adds minutes
 #   unit, process, gvfs, wayland, package, build-settings
 #                   one suite of the Linux build
 #
@@ -46,7 +48,7 @@ step_command() {
       local preset=${1%-tests}
       echo "cmake --preset $preset && cmake --build --preset $preset && ctest --preset $preset" ;;
     fuzz) echo "cmake --preset fuzz && cmake --build --preset fuzz && ctest --preset fuzz" ;;
-    tidy) echo "cmake --preset linux && run-clang-tidy -quiet -p build/linux '$root/(app|lib|platform/linux)/'" ;;
+    tidy) echo "cmake --preset linux && git ls-files -z 'app/*.cpp' 'lib/*.cpp' 'platform/linux/*.cpp' ':!app/PasswordText.cpp' | xargs -0 -P 2 -n 4 clang-tidy -p build/linux --quiet" ;;
     unit | process | gvfs | wayland | package | build-settings)
       echo "cmake --preset linux && cmake --build --preset linux && ctest --preset linux -L '^$1\$'" ;;
     *) return 1 ;;

@@ -9,7 +9,7 @@ namespace {
 
 // On Windows the names are winerror.h's own: the list must give the
 // system's numbers. (On Linux the shim's names come from the list.)
-#define CONDIVO_CHECK_CODE(name, number, shown) static_assert(name == number, #name " has another number");
+#define CONDIVO_CHECK_CODE(name, number, shown) static_assert((name) == (number), #name " has another number");
 CONDIVO_WIN32_ERROR_CODES(CONDIVO_CHECK_CODE)
 #undef CONDIVO_CHECK_CODE
 

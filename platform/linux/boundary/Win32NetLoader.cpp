@@ -39,7 +39,7 @@ std::string ProgramFolder() {
 void* OpenLayer() {
   std::string folder = ProgramFolder();
   std::string tried;
-  for (std::string candidate :
+  for (const std::string& candidate :
        {folder + CONDIVO_NET_MODULE, folder + CONDIVO_NET_MODULE_FROM_PROGRAM "/" CONDIVO_NET_MODULE}) {
     if (access(candidate.c_str(), F_OK) != 0) {
       tried += (tried.empty() ? "" : ", ") + candidate;
