@@ -19,6 +19,7 @@ namespace {
 
 std::string Connected(const std::string& host) { return Line("Connesso a  \"" + host + "\""); }
 std::string Present(const std::string& host) { return Line("Connessione \"" + host + "\" gia' presente."); }
+std::string Exists(const std::string& host) { return Line("Connessione \"" + host + "\" gia' esistente."); }
 std::string Disconnected(const std::string& host) { return Line("Disconnesso da  " + host); }
 
 class GvfsSessionLock : public GvfsSession {};
@@ -63,7 +64,10 @@ TEST_F(GvfsSessionLock, WithoutARuntimeFolderTwoUsersStillTakeTurnsForOneServer)
     std::vector<Outcome> both;
     for (auto& run : runs) both.push_back(run.get());
     EXPECT_EQ(Count(both, Connected(Docs)), 1u) << "round " << round << ": " << both[0].out << both[1].out;
-    EXPECT_EQ(Count(both, Present(Docs)), 1u) << "round " << round << ": " << both[0].out << both[1].out;
+    // The other run finds the first one's mount: when it connects (1219),
+    // or, when it starts after the mount is there, as a reachable folder.
+    EXPECT_EQ(Count(both, Present(Docs)) + Count(both, Exists(Docs)), 1u)
+        << "round " << round << ": " << both[0].out << both[1].out;
     for (const Outcome& outcome : both) EXPECT_EQ(outcome.err, "") << round;
     UnmountAll();
   }
