@@ -15,13 +15,6 @@ using namespace GvfsTest;
 
 namespace {
 
-std::string ReadLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
 // The server answers the stalled connection after all: its wait is ended,
 // and the connection goes on.
 void ServerAnswers() {

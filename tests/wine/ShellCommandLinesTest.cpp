@@ -24,19 +24,12 @@
 namespace {
 
 using WinProcess::Printable;
+using WinProcess::Utf8;
 
 const char Table[] =
     "account\tOFFICE\\alice\ts3cret\n"
     "share\t\\\\fileserver\\Archivio 2024\n"
     "share\t\\\\fileserver\\docs\n";
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(std::filesystem::path(WinProcess::WindowsPath(path)), std::ios::binary);

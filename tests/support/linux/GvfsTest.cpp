@@ -20,13 +20,6 @@
 namespace GvfsTest {
 namespace {
 
-std::string ReadLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
 // Every process whose environment holds `entry`.
 std::vector<int> ProcessesWithEnvironment(const std::string& entry) {
   std::vector<int> pids;
@@ -45,6 +38,13 @@ std::vector<int> ProcessesWithEnvironment(const std::string& entry) {
 }
 
 }  // namespace
+
+std::string ReadLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
 
 bool InServicesNetwork() {
   static const bool entered = [] {

@@ -67,6 +67,7 @@ int OpenThroughFuse(const std::string& path);
 milliseconds Since(Clock::time_point start);
 // The words of a text that are decimal numbers.
 std::vector<int> Numbers(const std::string& text);
+std::string ReadLine(const std::string& path);  // its first line, empty when unreadable
 bool Listening(const std::string& address, int port);
 
 // The pid of the process that owns a name on the session bus; -1 for none.

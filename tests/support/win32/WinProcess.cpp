@@ -172,6 +172,14 @@ std::wstring WindowsPath(const std::string& path) {
   return path.starts_with('/') ? L"Z:" + windows : windows;
 }
 
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
 std::string Printable(const std::string& bytes) {
   std::string out;
   for (unsigned char c : bytes) {

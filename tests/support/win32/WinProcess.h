@@ -66,6 +66,9 @@ std::wstring Join(const std::vector<std::wstring>& arguments);
 // the Unix root as drive Z:.
 std::wstring WindowsPath(const std::string& path);
 
+// A text in UTF-8, for messages and comparisons.
+std::string Utf8(const std::wstring& text);
+
 // Bytes shown with line breaks and anything outside printable ASCII escaped.
 std::string Printable(const std::string& bytes);
 
