@@ -30,8 +30,9 @@
 #                   one suite of the Linux build
 #
 # The full run puts side by side what mostly waits beside what computes:
-# the Windows build beside the Linux tests, the sanitizer tests beside the
-# Windows tests. Their output is printed when both are done.
+# the sanitizer build beside the Linux tests, the Windows build and its
+# tests and the fuzzing build beside the sanitizer tests. Their output is
+# printed when all of a line are done.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -59,11 +60,9 @@ step_command() {
 full_run=(
   "packages"
   "format"
-  "sanitize-build"
   "linux-build"
-  "linux-tests windows-build"
-  "sanitize-tests windows-tests"
-  "fuzz"
+  "linux-tests sanitize-build"
+  "sanitize-tests windows-tests fuzz"
 )
 
 status=0
