@@ -171,7 +171,8 @@ class MsiPackage : public testing::Test {
   }
 
   // Installed as a site's package puts it: the files, the PATH entry, the entry in the list.
-  void ExpectInstalled(const std::string& version, const std::string& publisher, const fs::path& folder = InstallFolder()) {
+  void ExpectInstalled(const std::string& version, const std::string& publisher,
+                       const fs::path& folder = InstallFolder()) {
     const std::set<std::string> files{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"};
     EXPECT_EQ(Files(folder), files);
     // What the .zip of this build holds, byte for byte.
