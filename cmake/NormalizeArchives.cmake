@@ -11,13 +11,14 @@ endif()
 set(ENV{TZ} UTC)
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(package MATCHES "\\.zip$")
-    set(type zip)
+    set(type --type zip)
   elseif(package MATCHES "\\.deb$")
-    set(type ar)
+    # Its ar handler is off unless asked for.
+    set(type --normalizers=+ar --type ar)
   else()
     continue()
   endif()
-  execute_process(COMMAND ${CPACK_CONDIVO_STRIP_NONDETERMINISM} --type ${type}
+  execute_process(COMMAND ${CPACK_CONDIVO_STRIP_NONDETERMINISM} ${type}
                           --timestamp ${CPACK_CONDIVO_SOURCE_DATE_EPOCH} ${package}
                   COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
