@@ -261,6 +261,7 @@ TEST_F(MsiPackage, ARebuildOfTheSameVersionReplacesTheInstalledOne) {
   ASSERT_EQ(Msiexec(L"/i", MSI), 0u);
   ASSERT_EQ(Msiexec(L"/i", SITE_MSI), 0u);
   ExpectInstalled(CONDIVO_VERSION, SITE_PUBLISHER);
+  for (const std::string& entry : InstalledEntries()) std::cout << "installed programs entry: " << entry << "\n";
   ASSERT_EQ(Msiexec(L"/x", SITE_MSI), 0u);
   ExpectNothingLeft();
 }
