@@ -267,8 +267,8 @@ TEST_F(MsiPackage, ARebuildOfTheSameVersionReplacesTheInstalledOne) {
 }
 
 // The folder given to the first install is where the upgrade goes and what
-// the uninstall empties, though neither names it; PATH is whole after it,
-// and again after the next install and uninstall.
+// the uninstall empties, though neither names it; PATH is whole after it.
+// The next install, in the default folder, moves to one an upgrade names.
 TEST_F(MsiPackage, ASitesFolderIsKeptByTheUpgradeAndTheUninstall) {
   ASSERT_EQ(Msiexec(L"/i", MSI, L" INSTALLDIR=\"" + std::wstring(SiteFolder) + L"\""), 0u);
   ExpectInstalled(CONDIVO_VERSION, PUBLISHER, SiteFolder);
@@ -286,8 +286,11 @@ TEST_F(MsiPackage, ASitesFolderIsKeptByTheUpgradeAndTheUninstall) {
 
   ASSERT_EQ(Msiexec(L"/i", MSI), 0u);
   ExpectInstalled(CONDIVO_VERSION, PUBLISHER);
-  ASSERT_EQ(Msiexec(L"/x", MSI), 0u);
-  ExpectNothingLeft();
+  ASSERT_EQ(Msiexec(L"/i", NEWER_MSI, L" INSTALLDIR=\"" + std::wstring(SiteFolder) + L"\""), 0u);
+  ExpectInstalled(NEWER_VERSION, PUBLISHER, SiteFolder);
+  EXPECT_FALSE(fs::exists(InstallFolder()));
+  ASSERT_EQ(Msiexec(L"/x", NEWER_MSI), 0u);
+  ExpectNothingLeft(SiteFolder);
 }
 
 }  // namespace

@@ -303,6 +303,11 @@ before('RemoveEnvironmentStrings', 'WriteEnvironmentStrings', 'removeenvironment
 for my $row (grep { $_->{Source} eq 'ARPINSTALLLOCATION' } rows('CustomAction')) {
   before('CostFinalize', $row->{Action}, 'arpinstalllocation');
 }
+# A directory's property set from text takes effect only before CostFinalize
+# resolves the directories (after it, a type 35 action is the way).
+for my $row (grep { ($_->{Type} & 63) == 51 && $directory{$_->{Source}} } rows('CustomAction')) {
+  before($row->{Action}, 'CostFinalize', 'custom-action-type-35');
+}
 if (defined $execute{RemoveExistingProducts}) {
   my $at = $execute{RemoveExistingProducts};
   my $allowed = ($at > $execute{InstallValidate} && $at < $execute{InstallInitialize}) ||
