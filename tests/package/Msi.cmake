@@ -87,8 +87,7 @@ add_test(NAME WindowsPackages.TheSameWhateverTheBuildersSettings
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/builder-settings.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/builder-settings ${msi_script} ${CMAKE_COMMAND} ${PROJECT_VERSION}
                  ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
-set_tests_properties(WindowsPackages.TheSameWhateverTheBuildersSettings PROPERTIES LABELS package
-                     RESOURCE_LOCK build_tree)
+set_tests_properties(WindowsPackages.TheSameWhateverTheBuildersSettings PROPERTIES LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
