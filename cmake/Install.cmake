@@ -41,7 +41,9 @@ elseif(CONDIVO_SCDOC)
   if(WIN32)
     set(manpage_text ${CMAKE_BINARY_DIR}/docs/condivo.txt)
     add_custom_command(OUTPUT ${manpage_text}
-      COMMAND sh -c "'${CONDIVO_MANDOC}' -T utf8 -O width=78 '${manpage}' | LC_ALL=C.UTF-8 col -bx | sed 's/$/\\r/' > '${manpage_text}'"
+      # UTF-8 with a byte-order mark: without one, Notepad before Windows 10
+      # 1903 and cmd's type read the text in the ANSI code page.
+      COMMAND sh -c "{ printf '\\357\\273\\277' && '${CONDIVO_MANDOC}' -T utf8 -O width=78 '${manpage}' | LC_ALL=C.UTF-8 col -bx | sed 's/$/\\r/'; } > '${manpage_text}'"
       DEPENDS ${manpage} VERBATIM)
     add_custom_target(manpage ALL DEPENDS ${manpage_text})
     install(FILES ${manpage_text} DESTINATION ${CONDIVO_INSTALL_DOCDIR})

@@ -29,7 +29,6 @@ set(CPACK_SOURCE_GENERATOR "")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME condivo-${PROJECT_VERSION}-windows-x64)
-  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZipOwners.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -57,7 +56,6 @@ else()
        " -- ${CONDIVO_PACKAGE_MAINTAINER}  ${changelog_date}\n")
   execute_process(COMMAND gzip -9n -f ${CMAKE_BINARY_DIR}/docs/changelog COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${CMAKE_BINARY_DIR}/docs/changelog.gz DESTINATION ${CONDIVO_INSTALL_DOCDIR})
-  list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
 
   # lintian counts a binary as fortified when it calls a checked variant
   # (__memcpy_chk, ...). No call in the connection layer has a size the
@@ -71,6 +69,10 @@ condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,
     install(FILES ${CMAKE_BINARY_DIR}/lintian/condivo DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
   endif()
 endif()
+
+find_program(CONDIVO_STRIP_NONDETERMINISM strip-nondeterminism)
+set(CPACK_CONDIVO_STRIP_NONDETERMINISM ${CONDIVO_STRIP_NONDETERMINISM})
+list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeArchives.cmake)
 
 # CPack dates every file, and the archives themselves, from
 # SOURCE_DATE_EPOCH: the one the build used, whatever the shell of cpack has.

@@ -9,6 +9,8 @@ install(FILES ${CMAKE_BINARY_DIR}/docs/README.txt DESTINATION ${CONDIVO_INSTALL_
 
 set(CONDIVO_PACKAGE_PUBLISHER "The Condivo developers" CACHE STRING
     "Publisher of the MSI and of condivo.exe, as the installed programs list and the file's details show it: whoever builds and hands out the package")
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsCodePage.cmake)
+condivo_require_code_page_1252(CONDIVO_PACKAGE_PUBLISHER "${CONDIVO_PACKAGE_PUBLISHER}")
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
 
 # A site's code-signing certificate and key, one PKCS#12 file, its password

@@ -14,8 +14,11 @@ set -euo pipefail
 cmake=$1 build=$2 out=$3 version=$4 publisher=$5 epoch=$6 settings=$7
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $epoch =~ ^[0-9]+$ ]] || { echo "build-msi: SOURCE_DATE_EPOCH '$epoch' is not seconds since 1970" >&2; exit 1; }
-# msiinfo prints dates in local time; read back, they must be UTC.
-export TZ=UTC
+# The builder's settings stay out of the package: msiinfo prints dates in
+# local time (read back, they must be UTC), the staged files' modes follow
+# the umask, and a locale's character set would reach wixl and the tools.
+export TZ=UTC LC_ALL=C.UTF-8
+umask 022
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 msi=$stage/condivo.msi
@@ -33,7 +36,7 @@ find "$stage/files" -exec touch -h -d "@$epoch" {} +
 # product, which replaces the installed one (MajorUpgrade); the same ones
 # are the same product. The package code names the package's bytes: also
 # the files, and what makes the tables of them.
-upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9a-f-]*\)".*/\1/p' "$here/condivo.wxs")
+upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$here/condivo.wxs")
 [[ -n $upgrade_code ]] || { echo "build-msi: no UpgradeCode in condivo.wxs" >&2; exit 1; }
 cat >"$stage/name-uuid.cmake" <<'EOF'
 string(UUID uuid NAMESPACE ${NAMESPACE} NAME "${NAME}" TYPE SHA1 UPPER)
@@ -45,15 +48,29 @@ package_code=$(name_uuid "$(printf '%s\n' 'Condivo package' "$product_code"
                             cd "$stage/files" && LC_ALL=C find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum
                             cd "$here" && sha256sum condivo.wxs build-msi.sh)")
 
+# The publisher goes into a copy of the source, as XML text: wixl reads a
+# -D value in a way that fails on any letter outside ASCII.
+PUBLISHER=$publisher perl -pe '
+  BEGIN { ($text = $ENV{PUBLISHER}) =~ s/&/&amp;/g; $text =~ s/</&lt;/g; $text =~ s/>/&gt;/g; $text =~ s/"/&quot;/g }
+  s/\$\(var\.Publisher\)/$text/g' "$here/condivo.wxs" >"$stage/condivo.wxs"
 # wixl finds the files the source names in its working folder.
-(cd "$stage/files" && wixl -a x64 -D ProductCode="$product_code" -D Version="$version" -D Publisher="$publisher" \
-                          -o "$msi" "$here/condivo.wxs")
+(cd "$stage/files" && wixl -a x64 -D ProductCode="$product_code" -D Version="$version" -o "$msi" "$stage/condivo.wxs")
+# wixl leaves the database's code page neutral, so Windows would read the
+# publisher's letters in each machine's own ANSI code page: it is set to
+# the 1252 the strings are written in (and the source declares).
+printf '\r\n\r\n1252\t_ForceCodepage\r\n' >"$stage/_ForceCodepage.idt"
+msibuild "$msi" -i "$stage/_ForceCodepage.idt"
+# wixl hashes every file; Windows Installer keeps hashes for unversioned
+# files only, and compares the versioned program by its version (below).
+msibuild "$msi" -q "DELETE FROM \`MsiFileHash\` WHERE \`File_\` = 'condivo.exe'"
 # wixl knows no <Environment>: the PATH entry goes into the tables as WiX
 # would write it. "=-*PATH": the system variable, set on install, our part
-# taken out on uninstall; "[~];" keeps what is there and appends.
+# taken out on uninstall; ";[~]" keeps what is there, after the folder.
+# Before rather than after: Wine takes an appended part out but leaves
+# its ";", and the next install's ";;" ends cmd's search of PATH there.
 msibuild "$msi" \
   -q 'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)' \
-  -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[~];[INSTALLDIR]', 'Program')" \
+  -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Program')" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)"
 # Nor does it read a program's version resource: the File table's version
@@ -88,7 +105,11 @@ msibuild "$msi" -i "$stage/Upgrade.idt"
 # (VT_FILETIME, then 100 ns since 1601, little-endian) are rewritten in
 # place. The summary is a few hundred bytes, in one run of the file.
 summary() { msiinfo suminfo "$msi" | sed -n "s/^$1: //p"; }
-msibuild "$msi" -s "$(summary Subject)" "$(summary Author)" "$(summary Template)" "{$package_code}"
+# The author is the publisher, which wixl writes in UTF-8 where the summary
+# declares code page 1252.
+author=$(printf '%s' "$publisher" | iconv -f UTF-8 -t CP1252) ||
+  { echo "build-msi: the publisher '$publisher' has letters outside code page 1252" >&2; exit 1; }
+msibuild "$msi" -s "$(summary Subject)" "$author" "$(summary Template)" "{$package_code}"
 perl -e '
   my ($file, $to, @from) = @ARGV;
   sub filetime { "\x40\0\0\0" . pack("Q<", ($_[0] + 11644473600) * 10000000) }
@@ -113,7 +134,8 @@ done
 [[ $(summary 'Revision number (UUID)') == "{$package_code}" ]] || { echo "build-msi: the package code did not take" >&2; exit 1; }
 
 if [[ -n ${CONDIVO_SIGNING_CERTIFICATE-} ]]; then
-  "$here/sign.sh" "$CONDIVO_SIGNING_CERTIFICATE" "${CONDIVO_SIGNING_TIMESTAMP_URL-}" "$msi"
+  # Dated like the rest, or the signature carries the time it was made.
+  SOURCE_DATE_EPOCH=$epoch "$here/sign.sh" "$CONDIVO_SIGNING_CERTIFICATE" "${CONDIVO_SIGNING_TIMESTAMP_URL-}" "$msi"
 fi
 
 mkdir -p "$(dirname "$out")"

@@ -10,8 +10,11 @@
 # where other processes could read it.
 set -euo pipefail
 cert=$1 timestamp=$2 file=$3
-# The time-stamping server is the one wait outside: bounded.
-signing_timeout_seconds=120
+# The time-stamping server is the one wait outside: bounded, 120 s unless
+# CONDIVO_SIGNING_TIMEOUT_SECONDS says otherwise.
+signing_timeout_seconds=${CONDIVO_SIGNING_TIMEOUT_SECONDS:-120}
+[[ $signing_timeout_seconds =~ ^[1-9][0-9]*$ ]] ||
+  { echo "sign: CONDIVO_SIGNING_TIMEOUT_SECONDS '$signing_timeout_seconds' is not a number of seconds" >&2; exit 1; }
 [[ -v CONDIVO_SIGNING_PASSWORD ]] ||
   { echo "sign: CONDIVO_SIGNING_PASSWORD is not set (the password of $cert)" >&2; exit 1; }
 arguments=(sign -pkcs12 "$cert" -readpass - -h sha256 -n Condivo)
@@ -22,10 +25,20 @@ arguments=(sign -pkcs12 "$cert" -readpass - -h sha256 -n Condivo)
 [[ -z ${SOURCE_DATE_EPOCH-} ]] || arguments+=(-time "$SOURCE_DATE_EPOCH")
 signed=$(mktemp -u "$file.signing-XXXXXX")
 trap 'rm -f "$signed"' EXIT
-if ! printf '%s' "$CONDIVO_SIGNING_PASSWORD" |
-    timeout "$signing_timeout_seconds" osslsigncode "${arguments[@]}" -in "$file" -out "$signed" >"$signed.log" 2>&1; then
-  echo "sign: osslsigncode could not sign $file:" >&2
-  cat "$signed.log" >&2
+status=0
+printf '%s' "$CONDIVO_SIGNING_PASSWORD" |
+  timeout "$signing_timeout_seconds" osslsigncode "${arguments[@]}" -in "$file" -out "$signed" >"$signed.log" 2>&1 ||
+  status=$?
+if ((status != 0)); then
+  # timeout's own status: the bound ran out.
+  if ((status == 124)) && [[ -n $timestamp ]]; then
+    echo "sign: could not sign $file: the time-stamping server $timestamp did not answer within $signing_timeout_seconds s" >&2
+  elif ((status == 124)); then
+    echo "sign: could not sign $file: osslsigncode did not finish within $signing_timeout_seconds s" >&2
+  else
+    echo "sign: osslsigncode could not sign $file:" >&2
+    cat "$signed.log" >&2
+  fi
   rm -f "$signed.log"
   exit 1
 fi

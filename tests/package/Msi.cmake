@@ -6,7 +6,8 @@
 set(msi_dir ${CMAKE_CURRENT_BINARY_DIR}/msi)
 set(msi_script ${CMAKE_SOURCE_DIR}/packaging/build-msi.sh)
 set(msi_newer_version ${PROJECT_VERSION}.1)
-set(msi_site_publisher "Site IT desk")
+# A letter outside ASCII, in code page 1252.
+set(msi_site_publisher "Società Città")
 add_test(NAME MsiPackage.Build
          COMMAND sh -c "rm -rf \"$0\" && \"$1\" \"$2\" \"$3\" \"$0/condivo-$4-x64.msi\" \"$4\" \"$5\" \"$8\" \"$9\" &&
                         \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" \"$8\" \"$9\" &&
@@ -24,6 +25,24 @@ add_test(NAME MsiPackage.FileTableCarriesTheProgramsVersion
                  ${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi ${CONDIVO_RC_VERSION_DOTS})
 set_tests_properties(MsiPackage.FileTableCarriesTheProgramsVersion PROPERTIES FIXTURES_REQUIRED msi_package
                      LABELS package)
+
+# The tables of the three against Windows Installer's documented rules.
+add_test(NAME MsiPackage.TablesKeepWindowsInstallersRules
+         COMMAND sh -c "status=0; for msi in \"$1\" \"$2\" \"$3\"; do \"$0\" \"$msi\" || status=1; done; exit $status"
+                 ${CMAKE_CURRENT_SOURCE_DIR}/check-msi-tables.pl ${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi
+                 ${msi_dir}/site/condivo-${PROJECT_VERSION}-x64.msi ${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi)
+set_tests_properties(MsiPackage.TablesKeepWindowsInstallersRules PROPERTIES FIXTURES_REQUIRED msi_package
+                     LABELS package)
+
+# A publisher the MSI cannot store stops the configuring, and says which letter.
+set(publisher_dir ${CMAKE_CURRENT_BINARY_DIR}/publisher-outside-1252)
+add_test(NAME MsiPackage.APublisherOutsideItsCodePageIsRefused
+         COMMAND sh -c "rm -rf \"$0\"; if \"$1\" -S \"$2\" -B \"$0\" -G \"$3\" -DCMAKE_TOOLCHAIN_FILE=\"$4\" \\
+                          -DCONDIVO_BUILD_TESTS=OFF -DCONDIVO_PACKAGE_PUBLISHER='Ωmega Città' >\"$0.log\" 2>&1; then
+                          echo 'configured with a publisher outside code page 1252'; exit 1; fi
+                        cat \"$0.log\"; grep -q 'the letter \"Ω\" (U+03A9)' \"$0.log\""
+                 ${publisher_dir} ${CMAKE_COMMAND} ${CMAKE_SOURCE_DIR} ${CMAKE_GENERATOR} ${CMAKE_TOOLCHAIN_FILE})
+set_tests_properties(MsiPackage.APublisherOutsideItsCodePageIsRefused PROPERTIES LABELS package)
 
 # Another codec or another commit, the rest the same, is another product
 # (which then replaces the installed one, as the site's rebuild above): the
@@ -61,6 +80,14 @@ add_test(NAME MsiPackage.BuildsTheSameTwice
                  ${msi_twice_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
                  ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.BuildsTheSameTwice PROPERTIES LABELS package)
+
+# The .zip and the MSI of this build, made as another account, with another
+# umask, time zone, locale and folder: the same bytes.
+add_test(NAME WindowsPackages.TheSameWhateverTheBuildersSettings
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/builder-settings.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/builder-settings ${msi_script} ${CMAKE_COMMAND} ${PROJECT_VERSION}
+                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
+set_tests_properties(WindowsPackages.TheSameWhateverTheBuildersSettings PROPERTIES LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)

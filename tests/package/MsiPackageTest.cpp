@@ -1,6 +1,7 @@
 // The MSI as a site deploys it, under Wine: msiexec installs it per machine,
-// a newer or rebuilt package replaces it, and its uninstall leaves nothing
-// behind (files, the PATH entry, the installed programs entry).
+// into the default folder or one the site names, a newer or rebuilt package
+// replaces it in that folder, and its uninstall leaves nothing behind
+// (files, the PATH entry, the installed programs entry).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,17 +49,10 @@ std::wstring Value(HKEY key, const wchar_t* subkey, const wchar_t* name) {
   return text;
 }
 
-// The system PATH as its entries, in order (an empty entry is none).
-std::vector<std::wstring> SystemPath() {
-  std::wstring path = Value(HKEY_LOCAL_MACHINE, EnvironmentKey, L"Path");
-  std::vector<std::wstring> entries;
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = std::min(path.find(L';', start), path.size());
-    if (end > start) entries.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return entries;
-}
+// A site's folder, with a blank and a letter outside ASCII.
+const wchar_t* const SiteFolder = L"C:\\Programmi\\Condiv\u00F2 2024";
+
+std::wstring SystemPathText() { return Value(HKEY_LOCAL_MACHINE, EnvironmentKey, L"Path"); }
 
 // The installed programs list: "version, publisher" of each entry named Condivo.
 std::vector<std::string> InstalledEntries() {
@@ -70,8 +64,8 @@ std::vector<std::string> InstalledEntries() {
   for (DWORD i = 0, n = 256; RegEnumKeyExW(uninstall, i, name, &n, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
        ++i, n = 256) {
     if (Value(uninstall, name, L"DisplayName") != L"Condivo") continue;
-    std::wstring entry = Value(uninstall, name, L"DisplayVersion") + L", " + Value(uninstall, name, L"Publisher");
-    entries.emplace_back(entry.begin(), entry.end());  // ASCII
+    entries.push_back(
+        WinProcess::Utf8(Value(uninstall, name, L"DisplayVersion") + L", " + Value(uninstall, name, L"Publisher")));
   }
   RegCloseKey(uninstall);
   return entries;
@@ -164,7 +158,7 @@ std::set<std::string> Files(const fs::path& folder) {
 class MsiPackage : public testing::Test {
  protected:
   void SetUp() override {
-    pathBefore_ = SystemPath();
+    pathBefore_ = SystemPathText();
     ASSERT_EQ(InstalledEntries(), std::vector<std::string>{}) << "a Condivo left installed in the prefix";
     ASSERT_FALSE(fs::exists(InstallFolder()));
   }
@@ -172,33 +166,36 @@ class MsiPackage : public testing::Test {
   void TearDown() override {
     for (const char* package : {MSI, SITE_MSI, NEWER_MSI})
       if (!InstalledEntries().empty()) Msiexec(L"/x", package);
+    std::error_code ignored;
+    fs::remove(fs::path(SiteFolder).parent_path(), ignored);
   }
 
   // Installed as a site's package puts it: the files, the PATH entry, the entry in the list.
-  void ExpectInstalled(const std::string& version, const std::string& publisher) {
+  void ExpectInstalled(const std::string& version, const std::string& publisher,
+                       const fs::path& folder = InstallFolder()) {
     const std::set<std::string> files{"condivo.exe", "README.txt", "condivo.txt", "copyright.txt"};
-    EXPECT_EQ(Files(InstallFolder()), files);
+    EXPECT_EQ(Files(folder), files);
     // What the .zip of this build holds, byte for byte.
     for (const std::string& file : files)
-      EXPECT_EQ(ReadBytes(InstallFolder() / file), ReadBytes(WinProcess::WindowsPath(ZIP_FOLDER "/" + file))) << file;
-    EXPECT_TRUE(ReadBytes(InstallFolder() / L"README.txt").starts_with("Condivo " CONDIVO_VERSION " for Windows\r\n"));
-    std::vector<std::wstring> path = pathBefore_;
-    path.push_back(InstallFolder().wstring() + L"\\");
-    EXPECT_EQ(SystemPath(), path);
+      EXPECT_EQ(ReadBytes(folder / file), ReadBytes(WinProcess::WindowsPath(ZIP_FOLDER "/" + file))) << file;
+    EXPECT_TRUE(ReadBytes(folder / L"README.txt").starts_with("Condivo " CONDIVO_VERSION " for Windows\r\n"));
+    // The folder first, the rest of PATH as it was, character for character.
+    EXPECT_EQ(WinProcess::Utf8(SystemPathText()), WinProcess::Utf8(folder.wstring() + L"\\;" + pathBefore_));
     EXPECT_EQ(InstalledEntries(), std::vector<std::string>{version + ", " + publisher});
 
-    WinProcess::Outcome usage = WinProcess::Run(InstallFolder() / L"condivo.exe", std::wstring());
+    WinProcess::Outcome usage = WinProcess::Run(folder / L"condivo.exe", std::wstring());
     EXPECT_EQ(usage.status, 0u);
     EXPECT_EQ(usage.out, TestText::CrLfLines({std::begin(ExpectedUsageLines), std::end(ExpectedUsageLines)}));
   }
 
-  void ExpectNothingLeft() {
-    EXPECT_FALSE(fs::exists(InstallFolder())) << "files left: " << testing::PrintToString(Files(InstallFolder()));
-    EXPECT_EQ(SystemPath(), pathBefore_);
+  // PATH whole: no part of ours, no separator left where it was.
+  void ExpectNothingLeft(const fs::path& folder = InstallFolder()) {
+    EXPECT_FALSE(fs::exists(folder)) << "files left: " << testing::PrintToString(Files(folder));
+    EXPECT_EQ(WinProcess::Utf8(SystemPathText()), WinProcess::Utf8(pathBefore_));
     EXPECT_EQ(InstalledEntries(), std::vector<std::string>{});
   }
 
-  std::vector<std::wstring> pathBefore_;
+  std::wstring pathBefore_;
 };
 
 TEST_F(MsiPackage, InstallsPerMachineOnThePathAndUninstallsWithoutATrace) {
@@ -264,8 +261,36 @@ TEST_F(MsiPackage, ARebuildOfTheSameVersionReplacesTheInstalledOne) {
   ASSERT_EQ(Msiexec(L"/i", MSI), 0u);
   ASSERT_EQ(Msiexec(L"/i", SITE_MSI), 0u);
   ExpectInstalled(CONDIVO_VERSION, SITE_PUBLISHER);
+  for (const std::string& entry : InstalledEntries()) std::cout << "installed programs entry: " << entry << "\n";
   ASSERT_EQ(Msiexec(L"/x", SITE_MSI), 0u);
   ExpectNothingLeft();
+}
+
+// The folder given to the first install is where the upgrade goes and what
+// the uninstall empties, though neither names it; PATH is whole after it.
+// The next install, in the default folder, moves to one an upgrade names.
+TEST_F(MsiPackage, ASitesFolderIsKeptByTheUpgradeAndTheUninstall) {
+  ASSERT_EQ(Msiexec(L"/i", MSI, L" INSTALLDIR=\"" + std::wstring(SiteFolder) + L"\""), 0u);
+  ExpectInstalled(CONDIVO_VERSION, PUBLISHER, SiteFolder);
+  std::optional<Entry> entry = InstalledEntry();
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(WinProcess::Utf8(entry->installLocation), WinProcess::Utf8(std::wstring(SiteFolder) + L"\\"));
+
+  ASSERT_EQ(Msiexec(L"/i", NEWER_MSI), 0u);
+  ExpectInstalled(NEWER_VERSION, PUBLISHER, SiteFolder);
+  EXPECT_FALSE(fs::exists(InstallFolder()));
+
+  ASSERT_EQ(Msiexec(L"/x", NEWER_MSI), 0u);
+  ExpectNothingLeft(SiteFolder);
+  EXPECT_FALSE(fs::exists(InstallFolder()));
+
+  ASSERT_EQ(Msiexec(L"/i", MSI), 0u);
+  ExpectInstalled(CONDIVO_VERSION, PUBLISHER);
+  ASSERT_EQ(Msiexec(L"/i", NEWER_MSI, L" INSTALLDIR=\"" + std::wstring(SiteFolder) + L"\""), 0u);
+  ExpectInstalled(NEWER_VERSION, PUBLISHER, SiteFolder);
+  EXPECT_FALSE(fs::exists(InstallFolder()));
+  ASSERT_EQ(Msiexec(L"/x", NEWER_MSI), 0u);
+  ExpectNothingLeft(SiteFolder);
 }
 
 }  // namespace

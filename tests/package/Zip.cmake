@@ -41,3 +41,10 @@ add_test(NAME SignedPackage.ProgramAndMsiVerify
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signed-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
                  ${zip_twice_dir}/first/build ${CMAKE_CURRENT_BINARY_DIR}/signed)
 set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice TIMEOUT 300 LABELS package)
+
+# A time-stamping server on loopback that takes the connection and never
+# answers: signing stops at its bound and names the server.
+add_test(NAME SignedPackage.ATimeStampingServerThatNeverAnswersIsNamed
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing-timeout.sh ${CONDIVO_SIGN} $<TARGET_FILE:condivo>
+                 ${CMAKE_CURRENT_BINARY_DIR}/signing-timeout)
+set_tests_properties(SignedPackage.ATimeStampingServerThatNeverAnswersIsNamed PROPERTIES LABELS package)

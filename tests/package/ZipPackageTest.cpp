@@ -56,6 +56,8 @@ TEST(ZipPackage, HoldsTheProgramAndItsDocumentsAsText) {
   for (const char* text : {"/README.txt", "/condivo.txt", "/copyright.txt"})
     EXPECT_EQ(BareNewlines(ReadBytes(Root + text)), 0u) << text;
   EXPECT_NE(ReadBytes(Root + "/copyright.txt").find("All rights reserved."), std::string::npos);
+  // The manual has letters outside ASCII: the mark says UTF-8 to Notepad and type.
+  EXPECT_TRUE(ReadBytes(Root + "/condivo.txt").starts_with("\xEF\xBB\xBF"));
 }
 
 // Written for Windows users: what the Linux manual says of Linux is not

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A site's signed Windows packages: a code-signing certificate made here,
 # a built tree configured again with it (nothing is compiled again: the
-# setting changes only what installing does), its .zip and its MSI; then
-# osslsigncode verifies condivo.exe out of the .zip and the MSI against
-# that certificate, and the one the MSI installs is the .zip's.
+# setting changes only what installing does), its .zip and its MSI, each
+# made twice; the two of each must be the same bytes. Then osslsigncode
+# verifies condivo.exe out of the .zip and the MSI against that
+# certificate, and the one the MSI installs is the .zip's.
 #
 #   signed-package.sh CMAKE CPACK BUILD_DIR OUT_DIR
 #
@@ -20,21 +21,31 @@ fail() { echo "signed-package: $*" >&2; exit 1; }
 # environment, the build hands it to osslsigncode on its standard input.
 export CONDIVO_SIGNING_PASSWORD="site's p@ss \"word\""
 cert=$out/certificate
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$cert/key.pem" -out "$cert/cert.pem" -days 2 \
-  -subj "/CN=Condivo test signing" -addext "extendedKeyUsage=codeSigning" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-openssl pkcs12 -export -inkey "$cert/key.pem" -in "$cert/cert.pem" -out "$cert/site.p12" \
-  -passout env:CONDIVO_SIGNING_PASSWORD >>"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+"$(dirname "$0")/signing-certificate.sh" "$cert"
 
 [[ -f $build/CMakeCache.txt ]] || fail "$build is not a configured build"
 rm -f "$build"/*.msi
 if ! ("$cmake" "$build" -DCONDIVO_SIGNING_CERTIFICATE="$cert/site.p12" &&
       "$cmake" --build "$build" -j2 --target condivo manpage msi &&
-      cd "$build" && "$cpack" -G ZIP -B "$out/package") >>"$log" 2>&1; then
+      mkdir "$out/first" && mv "$build"/*.msi "$out/first/" &&
+      cd "$build" && "$cpack" -G ZIP -B "$out/first") >>"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
-zip=$(ls "$out"/package/*.zip)
-msi=$(ls "$build"/*.msi)
+# The same key signs the same bytes: every signature is dated.
+sleep 1.1
+if ! ("$cmake" --build "$build" -j2 --target msi && mkdir "$out/second" && mv "$build"/*.msi "$out/second/" &&
+      cd "$build" && "$cpack" -G ZIP -B "$out/second") >>"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+zip=$(ls "$out"/first/*.zip)
+msi=$(ls "$out"/first/*.msi)
+for package in "$zip" "$msi"; do
+  again=$out/second/$(basename "$package")
+  cmp "$package" "$again" || fail "$(basename "$package") signed twice is not the same bytes"
+  echo "signed-package: $(basename "$package") signed twice, the same bytes ($(sha256sum <"$package" | cut -c1-64))"
+done
 mkdir "$out/unzipped"
 unzip -q "$zip" -d "$out/unzipped"
 exe=$(ls "$out"/unzipped/*/condivo.exe)
