@@ -20,8 +20,11 @@ std::string ProgramFolder() {
 OpenedModule OpenProgramModule(const std::string& fileName, const std::string& folderFromProgram) {
   std::string folder = ProgramFolder();
   if (folder.empty()) return {nullptr, "cannot read /proc/self/exe"};
+  std::string installed = folder + folderFromProgram;
+  installed += '/';
+  installed += fileName;
   std::string tried;
-  for (const std::string& candidate : {folder + fileName, folder + folderFromProgram + "/" + fileName}) {
+  for (const std::string& candidate : {folder + fileName, installed}) {
     if (::access(candidate.c_str(), F_OK) != 0) {
       tried += (tried.empty() ? "" : ", ") + candidate;
       continue;
