@@ -2,12 +2,14 @@
 #include "FunzioniBase.h"
 #include "PasswordText.h"
 #include "Platform/Secrets.h"
+#include "Win32ErrorCodes.h"
 
 namespace Condivo {
 namespace {
 
-constexpr FunzioniBase::ResultCode SessionCredentialConflict = 1219;
-constexpr FunzioniBase::ResultCode NotConnected = 2250;
+constexpr auto SessionCredentialConflict =
+    static_cast<FunzioniBase::ResultCode>(Win32ErrorCodes::Number("ERROR_SESSION_CREDENTIAL_CONFLICT"));
+constexpr auto NotConnected = static_cast<FunzioniBase::ResultCode>(Win32ErrorCodes::Number("ERROR_NOT_CONNECTED"));
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 //   Number  the sentence with the number, as for any code not listed here
 #pragma once
 
+#include <string_view>
+
 #define CONDIVO_WIN32_ERROR_CODES(X)                 \
   X(NO_ERROR, 0, Empty)                              \
   X(ERROR_SUCCESS, 0, Empty)                         \
@@ -52,5 +54,13 @@ struct Code {
 #define CONDIVO_WIN32_ERROR_CODE_ROW(name, number, shown) Code{#name, number, Shown::shown},
 inline constexpr Code All[] = {CONDIVO_WIN32_ERROR_CODES(CONDIVO_WIN32_ERROR_CODE_ROW)};
 #undef CONDIVO_WIN32_ERROR_CODE_ROW
+
+// A listed code's number by its name, for code that does not see the Win32
+// headers; a name not in the list does not compile.
+consteval unsigned long Number(std::string_view name) {
+  for (const Code& code : All)
+    if (name == code.name) return code.number;
+  throw "not a listed Win32 error code";
+}
 
 }  // namespace Win32ErrorCodes

@@ -4,7 +4,6 @@
 // that never connect never pay for loading them. A failure inside the layer
 // comes back as a value and is raised here, in the program's own runtime.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <new>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include <system_error>
 
 #include "ModuleExports.h"
+#include "ModuleLoader.h"
 #include "NetFailure.h"
 #include "Win32Api.h"
 
@@ -25,39 +25,17 @@ struct Layer {
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("Network layer unavailable: " + what); }
 
-std::string ProgramFolder() {
-  std::string path(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) Fail("cannot read /proc/self/exe");
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1);
-}
-
-// Only where the build put it: next to the program in the build tree, or
-// the install's library folder, both found from the program's own real
-// path. No search path, no working folder: what is loaded runs as us.
 void* OpenLayer() {
-  std::string folder = ProgramFolder();
-  std::string tried;
-  for (const std::string& candidate :
-       {folder + CONDIVO_NET_MODULE, folder + CONDIVO_NET_MODULE_FROM_PROGRAM "/" CONDIVO_NET_MODULE}) {
-    if (access(candidate.c_str(), F_OK) != 0) {
-      tried += (tried.empty() ? "" : ", ") + candidate;
-      continue;
-    }
-    // What is there but does not load (a library of its own missing) is
-    // that failure, not a reason to look further.
-    if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-    Fail(dlerror());
-  }
-  Fail("no " + tried);
+  Platform::OpenedModule layer = Platform::OpenProgramModule(CONDIVO_NET_MODULE, CONDIVO_NET_MODULE_FROM_PROGRAM);
+  if (!layer.handle) Fail(layer.failure);
+  return layer.handle;
 }
 
 template <typename Function>
 Function* Find(void* handle, const char* name) {
-  void* address = dlsym(handle, name);
+  Function* address = Platform::FindSymbol<Function>(handle, name);
   if (!address) Fail(dlerror());
-  return reinterpret_cast<Function*>(address);
+  return address;
 }
 
 const Layer& TheLayer() {

@@ -13,8 +13,6 @@
 #include "SessionBus.h"
 #include "Bounds.h"
 #include "MountTracker.h"
-#include "GioMounts.h"
-#include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"
 #include "Session.h"

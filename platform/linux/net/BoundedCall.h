@@ -1,7 +1,11 @@
-// The one place the layer waits on GIO: a call runs on the session's own
-// main context until its callback comes or its bound passes, so that it
-// blocks, as the Win32 functions do, and no other source of the process
-// runs meanwhile. A bound that runs out answers G_IO_ERROR_TIMED_OUT.
+// Waiting on GIO within a bound: a call runs on the session's own main
+// context until its callback comes or its bound passes, so that it blocks,
+// as the Win32 functions do, and no other source of the process runs
+// meanwhile. A bound that runs out answers G_IO_ERROR_TIMED_OUT. Not every
+// wait of the layer passes here, but each has its bound from Bounds.h: a
+// bus call its own timeout (CallBus), the polls of MountTracker and
+// CancelConnection a deadline, FolderProbe's thread the wait of
+// AddConnection that owns it, libsmbclient its timeout (SmbProbe).
 #pragma once
 
 #include <gio/gio.h>

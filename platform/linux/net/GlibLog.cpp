@@ -4,10 +4,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "WriteAll.h"
 
 namespace LinuxNet {
 namespace {
@@ -31,20 +32,15 @@ std::string_view FieldText(const GLogField& field) {
 // GLib ends the process after a fatal message (an error, or a critical made
 // fatal): the message is what it died of, so it is the one line the
 // program prints for a failure nothing handled, and the status is 1, as for
-// any such failure. Written with write(2) alone: the process may be in no
-// state for more.
+// any such failure. WriteAll needs only write(2) and the signal mask: the
+// process may be in no state for more.
 [[noreturn]] void EndWith(std::string_view domain, std::string_view message) {
   std::string line = "Network layer failed: ";
   line += domain.empty() ? "GLib" : domain;
   line += ": ";
   for (char c : message) line += (c == '\r' || c == '\n') ? ' ' : c;
   line += "\r\n";
-  for (std::size_t written = 0; written < line.size();) {
-    ssize_t size = write(STDERR_FILENO, line.data() + written, line.size() - written);
-    if (size < 0 && errno == EINTR) continue;
-    if (size <= 0) break;
-    written += static_cast<std::size_t>(size);
-  }
+  Platform::WriteAll(STDERR_FILENO, line);
   _exit(1);
 }
 

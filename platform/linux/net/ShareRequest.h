@@ -4,8 +4,6 @@
 // fuzzer both take it.
 #pragma once
 
-#include <string.h>
-
 #include <string>
 #include <string_view>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "Identity.h"
 #include "SmbAddress.h"
 #include "Win32Api.h"
+#include "Wipe.h"
 
 namespace LinuxNet {
 
@@ -21,10 +20,7 @@ struct ShareRequest {
   Identity identity;
   std::string password;  // clear, UTF-8; wiped when the request goes
   std::string uri;       // smb://[domain;user@]server/share, every part escaped
-  ~ShareRequest() {
-    password.resize(password.capacity());
-    explicit_bzero(password.data(), password.size());
-  }
+  ~ShareRequest() { Platform::WipeString(password); }
 };
 
 // A request read, or the code that refuses it.

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "Bounds.h"
+#include "ModuleLoader.h"
 
 namespace LinuxNet {
 namespace {
@@ -30,7 +32,7 @@ struct Library {
 
 template <typename F>
 bool Find(void* handle, const char* name, F& function) {
-  function = reinterpret_cast<F>(dlsym(handle, name));
+  function = Platform::FindSymbol<std::remove_pointer_t<F>>(handle, name);
   return function != nullptr;
 }
 

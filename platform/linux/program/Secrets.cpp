@@ -1,7 +1,8 @@
 #include "Platform/Secrets.h"
 
-#include <string.h>
 #include <sys/prctl.h>
+
+#include "Wipe.h"
 
 namespace Platform {
 
@@ -9,10 +10,6 @@ namespace Platform {
 // alone; a failure leaves the process as it was, with nothing to report.
 void KeepMemoryPrivate() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-void Wipe(std::u16string& text) {
-  text.resize(text.capacity());
-  explicit_bzero(text.data(), text.size() * sizeof(char16_t));
-  text.clear();
-}
+void Wipe(std::u16string& text) { WipeString(text); }
 
 }  // namespace Platform

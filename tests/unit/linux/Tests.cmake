@@ -1,9 +1,8 @@
 # Unit tests of the Linux layer's own pieces without a session: the UTF-8
-# edges and the writing the program links (here), and the connection layer's addresses,
+# edges and the writing the program and the layer share (here), and the connection layer's addresses,
 # user names, connection rules, outcome table and shim (net/).
 add_executable(linux_platform_tests ${CMAKE_CURRENT_LIST_DIR}/Utf8Test.cpp ${CMAKE_CURRENT_LIST_DIR}/WriteAllTest.cpp)
-target_link_libraries(linux_platform_tests PRIVATE CondivoPlatform CondivoUtf8 GTest::gtest_main)
-target_include_directories(linux_platform_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/linux/program)
+target_link_libraries(linux_platform_tests PRIVATE CondivoLinuxCommon GTest::gtest_main)
 gtest_discover_tests(linux_platform_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
 set(net ${CMAKE_CURRENT_LIST_DIR}/net)

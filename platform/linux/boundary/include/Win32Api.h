@@ -1,6 +1,7 @@
 // The part of the Win32 API that FunzioniBase calls, declared for Linux.
-// The connection layer (platform/linux/net) defines the functions over the
-// user's GVfs session; they have C linkage, as Win32 declares them.
+// The program's loader (../Win32NetLoader.cpp) defines the functions and
+// hands each to the connection layer (platform/linux/net), which works over
+// the user's GVfs session; they have C linkage, as Win32 declares them.
 #pragma once
 
 #include <cstdint>

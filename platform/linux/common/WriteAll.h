@@ -1,5 +1,6 @@
-// Writing a whole byte string to a file descriptor, for the console and the
-// clipboard helper's pipe.
+// Writing a whole byte string to a file descriptor: the console, the
+// clipboard helper's pipe and the serving child's report, and the
+// connection layer's last line when GLib ends the process.
 #pragma once
 
 #include <string_view>

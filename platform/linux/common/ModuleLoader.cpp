@@ -1,0 +1,41 @@
+#include "ModuleLoader.h"
+
+#include <unistd.h>
+
+namespace Platform {
+namespace {
+
+// The folder of the program's real path, with its final slash; empty when
+// it cannot be read.
+std::string ProgramFolder() {
+  std::string path(4096, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace
+
+OpenedModule OpenProgramModule(const std::string& fileName, const std::string& folderFromProgram) {
+  std::string folder = ProgramFolder();
+  if (folder.empty()) return {nullptr, "cannot read /proc/self/exe"};
+  std::string installed = folder + folderFromProgram;
+  installed += '/';
+  installed += fileName;
+  std::string tried;
+  for (const std::string& candidate : {folder + fileName, installed}) {
+    if (::access(candidate.c_str(), F_OK) != 0) {
+      tried += (tried.empty() ? "" : ", ") + candidate;
+      continue;
+    }
+    // What is there but does not load (a library of its own missing) is
+    // that failure, not a reason to look further.
+    if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return {handle, {}};
+    const char* why = ::dlerror();
+    return {nullptr, why ? why : candidate + " does not load"};
+  }
+  return {nullptr, "no " + tried};
+}
+
+}  // namespace Platform
