@@ -7,7 +7,7 @@
 namespace LinuxNet {
 namespace {
 
-constexpr int Held[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int Held[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 struct Arrival {
   Session* session;
@@ -53,17 +53,25 @@ Interruptions::Interruptions(Session& session) : session_(session) {
     g_source_set_callback(source, Arrived, new Arrival{&session, signal},
                           [](gpointer data) { delete static_cast<Arrival*>(data); });
     g_source_attach(source, session.Context());
+    held_.push_back(signal);
     sources_.push_back(source);
   }
 }
 
-// The last source of a signal gone, GLib gives the signal its default
-// action back.
+// From the default action's return on, a signal ends the process itself;
+// one GLib took before that is looked for once more. The last source of a
+// signal gone, GLib gives it its default action too.
 Interruptions::~Interruptions() {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  for (int signal : held_) sigaction(signal, &defaultAction, nullptr);
+  int signal = Received();
   for (GSource* source : sources_) {
     g_source_destroy(source);
     g_source_unref(source);
   }
+  if (signal) EndBy(signal);
 }
 
 int Interruptions::Received() {
@@ -71,13 +79,6 @@ int Interruptions::Received() {
   while (g_main_context_iteration(session_.Context(), FALSE)) {
   }
   return session_.Interruption();
-}
-
-void Interruptions::EndIfReceived() {
-  int signal = Received();
-  if (!signal) return;
-  for (GSource* source : sources_) g_source_destroy(source);
-  EndBy(signal);
 }
 
 void Interruptions::WaitFor(std::chrono::milliseconds time) {
