@@ -11,10 +11,13 @@
 #pragma once
 
 #include <glib.h>
+#include <signal.h>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
+#include "Owned.h"
 #include "Session.h"
 
 namespace LinuxNet {
@@ -36,8 +39,10 @@ class Interruptions {
 
  private:
   Session& session_;
-  std::vector<int> held_;
-  std::vector<GSource*> sources_;
+  UniqueFd wakeRead_;
+  UniqueFd wakeWrite_;  // the handler's way to wake the session's context
+  GSource* source_ = nullptr;
+  std::vector<std::pair<int, struct sigaction>> held_;  // each with the caller's own action
 };
 
 }  // namespace LinuxNet
