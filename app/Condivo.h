@@ -19,8 +19,7 @@ void EncodeCommand(const std::u16string& clearPassword);
 std::string ReducedCharacters(const std::u16string& password);
 // The connect and disconnect commands answer the one line to print.
 // encodedPassword is wiped as soon as it is decoded.
-std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user,
-                              std::u16string& encodedPassword);
+std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user, std::u16string& encodedPassword);
 std::u16string DisconnectCommand(const std::u16string& host);
 
 }  // namespace Condivo

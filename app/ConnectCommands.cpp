@@ -11,8 +11,7 @@ constexpr FunzioniBase::ResultCode NotConnected = 2250;
 
 }  // namespace
 
-std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user,
-                              std::u16string& encodedPassword) {
+std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user, std::u16string& encodedPassword) {
   // An absent or empty argument is an empty password, not a decoding of "".
   Platform::SecretText password{encodedPassword.empty() ? std::u16string() : DecodePassword(encodedPassword)};
   Platform::Wipe(encodedPassword);

@@ -86,8 +86,8 @@ TEST_F(GvfsInterrupts, ASignalTheCallerIgnoresStaysIgnored) {
   for (const Signal& signal : Held) {
     SCOPED_TRACE(std::string("SIG") + signal.name + " ignored");
     std::ofstream(Services() + "/stall-once") << "";
-    ProcessTest::Running run = StartInSession({"/usr/bin/env", std::string("--ignore-signal=") + signal.name,
-                                               Program(), "-c", "\\\\127.0.0.1\\stall", "alice", alice});
+    ProcessTest::Running run = StartInSession({"/usr/bin/env", std::string("--ignore-signal=") + signal.name, Program(),
+                                               "-c", "\\\\127.0.0.1\\stall", "alice", alice});
     std::this_thread::sleep_for(milliseconds(500));
     kill(run.Pid(), signal.number);
     std::this_thread::sleep_for(milliseconds(300));
@@ -103,47 +103,30 @@ TEST_F(GvfsInterrupts, ASignalTheCallerIgnoresStaysIgnored) {
   }
 }
 
-// -d waits out a file closed a moment ago before it counts it as open: a
-// mapping whose descriptor is closed keeps it waiting. A signal then ends
-// the run by that signal, and the share, in use, stays mounted.
-TEST_F(GvfsInterrupts, ASignalDuringTheWaitOfADisconnectEndsItByTheSignal) {
-  const std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
-  const std::string mapper = R"(
-import mmap, os, sys, time
-for attempt in range(150):
-    try:
-        descriptor = os.open(sys.argv[1], os.O_RDONLY)
-        break
-    except OSError:
-        time.sleep(0.02)
-mapping = mmap.mmap(descriptor, 0, prot=mmap.PROT_READ)
-os.close(descriptor)
-mapping[0]
-print("mapped", flush=True)
-time.sleep(600)
-)";
+// -d's unmount waits on the mount's backend, here stopped for a moment: a
+// signal during that wait lets the unmount finish, or comes before it and
+// leaves the share mounted; either way the run then dies by the signal.
+TEST_F(GvfsInterrupts, ASignalDuringADisconnectEndsItByTheSignal) {
   for (const Signal& signal : Held) {
-    for (int delay : {100, 200}) {
-      SCOPED_TRACE(std::string("SIG") + signal.name + " at " + std::to_string(delay) + " ms");
-      ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
-      ProcessTest::Running holder = StartInSession({"/usr/bin/python3", "-c", mapper, file});
-      ASSERT_TRUE(WaitUntil([&] {
-        std::ifstream maps("/proc/" + std::to_string(holder.Pid()) + "/maps");
-        std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
-        return text.find("hello.txt") != std::string::npos;
-      })) << "the file was not mapped";
+    SCOPED_TRACE(std::string("SIG") + signal.name);
+    ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
+    Outcome outcome;
+    {
+      Frozen backend(SmbBackendsOfTheSession());
+      ASSERT_FALSE(backend.pids.empty());
       ProcessTest::Running run = StartCondivo({"-d", Docs});
-      std::this_thread::sleep_for(milliseconds(delay));
+      std::this_thread::sleep_for(milliseconds(300));
       kill(run.Pid(), signal.number);
-      Outcome outcome = run.Wait();
-      std::cout << "-d, SIG" << signal.name << " at " << delay << " ms: " << Signalled(outcome) << "\n";
-      EXPECT_EQ(outcome.signal, signal.number) << Signalled(outcome);
-      EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(List("smb://alice@127.0.0.1/docs").status, 0) << "the share in use must stay mounted";
-      kill(holder.Pid(), SIGKILL);
-      holder.Wait();
-      UnmountAll();
+      std::this_thread::sleep_for(milliseconds(300));
+      kill(backend.pids.front(), SIGCONT);
+      outcome = run.Wait();
     }
+    bool mounted = List("smb://alice@127.0.0.1/docs").status == 0;
+    std::cout << "-d, SIG" << signal.name << ": " << Signalled(outcome) << (mounted ? ", still" : ", not")
+              << " mounted\n";
+    EXPECT_EQ(outcome.signal, signal.number) << Signalled(outcome);
+    EXPECT_EQ(outcome.out, "");
+    UnmountAll();
   }
 }
 

@@ -28,8 +28,7 @@ TEST_F(ConnectCommands, EmptyHostIsReportedWithoutAskingTheService) {
 
 TEST_F(ConnectCommands, AReachableDirectoryIsNotConnectedAgain) {
   fake::answers.fileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-  EXPECT_EQ(Connect(u"\\\\srv\\docs\\dir", u"alice", u""),
-            u"Connessione \"\\\\srv\\docs\\dir\" gia' esistente.");
+  EXPECT_EQ(Connect(u"\\\\srv\\docs\\dir", u"alice", u""), u"Connessione \"\\\\srv\\docs\\dir\" gia' esistente.");
   EXPECT_EQ(fake::lastAttributes.fileName, u"\\\\srv\\docs\\dir");
   EXPECT_EQ(fake::lastAdd.count, 0);
 }

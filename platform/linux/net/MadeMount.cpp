@@ -44,10 +44,10 @@ MadeMount::~MadeMount() noexcept(false) {
 
 void MadeMount::Asked(const GioError& answer) {
   asked_ = true;
-  bool unsettled =
-      answer.domain == G_IO_ERROR && (answer.code == G_IO_ERROR_CANCELLED || answer.code == G_IO_ERROR_TIMED_OUT);
-  settled_ = !unsettled;
-  failed_ = answer && !unsettled;
+  bool cancelled = answer.domain == G_IO_ERROR && answer.code == G_IO_ERROR_CANCELLED;
+  bool timedOut = answer.domain == G_IO_ERROR && answer.code == G_IO_ERROR_TIMED_OUT;
+  underWay_ = cancelled;
+  failed_ = answer && !cancelled && !timedOut;
 }
 
 // An unmount is not cut in two by a signal; a second signal ends the wait
@@ -60,7 +60,7 @@ void MadeMount::TakeDown() {
     if (listed.error) return;
     std::vector<ShareMount> made = MountsOf(listed.shares, path_.server, path_.share);
     for (const ShareMount& mount : made) UnmountShare(session_, MountUri(mount), /*force=*/true);
-    if (!made.empty() || settled_ || !MountUnderWay(session_, listed) || std::chrono::steady_clock::now() >= deadline)
+    if (!made.empty() || !underWay_ || !MountUnderWay(session_, listed) || std::chrono::steady_clock::now() >= deadline)
       return;
     interruptions_.WaitFor(Bounds::InterruptedMountPoll);
   }

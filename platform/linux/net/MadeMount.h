@@ -1,11 +1,12 @@
 // The one owner of the mount a connect asks GVfs for. From the request on,
 // every way out of the run passes its destructor: unless the run kept the
-// mount (it is connected) and no signal came, the mount is taken down. A
-// call that did not settle (cancelled by a signal, or past its bound)
-// leaves gvfsd-smb making the mount on its own, which it completes once the
-// server answers (measured): that one is waited for, within
-// Bounds::InterruptedMount, and taken down too. The server was free and the
-// server's lock is the run's, so every mount of the share is the run's own.
+// mount (it is connected) and no signal came, what the run made is taken
+// down. A mount cancelled by a signal leaves gvfsd-smb making it on its
+// own, which it completes once the server answers (measured): that one is
+// waited for, within Bounds::InterruptedMount, and taken down too. One past
+// its own bound has had its time: what is there is taken down, at one
+// look. The server was free and the server's lock is the run's, so every
+// mount of the share is the run's own.
 #pragma once
 
 #include "GioError.h"
@@ -37,8 +38,8 @@ class MadeMount {
   Interruptions& interruptions_;
   const UncPath& path_;
   bool asked_ = false;
-  bool settled_ = false;  // GVfs gave the mount's own outcome
-  bool failed_ = false;   // and that outcome was a failure
+  bool underWay_ = false;  // cancelled: gvfsd-smb may still complete it
+  bool failed_ = false;    // GVfs's own "it failed": nothing was made
   bool kept_ = false;
 };
 
