@@ -48,6 +48,8 @@ std::string MemoryOf(int pid) {
     if (permissions.empty() || permissions[0] != 'r' || line.find("[vvar]") != std::string::npos) continue;
     std::uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
     std::uint64_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+    // Reservations, not memory: AddressSanitizer's shadow is terabytes.
+    if (end - start > (std::uint64_t{1} << 30)) continue;
     std::string region(end - start, '\0');
     ssize_t read = pread(memory, region.data(), region.size(), static_cast<off_t>(start));
     if (read > 0) bytes.append(region, 0, static_cast<std::size_t>(read));

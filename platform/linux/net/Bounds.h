@@ -25,9 +25,9 @@ inline constexpr milliseconds Unmount{10000};
 inline constexpr milliseconds CancelGrace{500};
 // A call cancelled because a signal asked the run to stop, to end.
 inline constexpr milliseconds InterruptedCall{3000};
-// After a signal, or a mount past its own bound, a mount gvfsd-smb is
-// still making: it completes (and is then taken down) or gives up once the
-// server answers, or when gvfsd-smb gives up on a silent server after 20 s.
+// After a signal, a mount gvfsd-smb is still making: it completes (and is
+// then taken down) or gives up once the server answers, or when gvfsd-smb
+// gives up on a silent server after 20 s.
 inline constexpr milliseconds InterruptedMount{25000};
 // A new mount's folder in the FUSE view, to answer before "Connesso a":
 // gvfsd-fuse takes up to 1.8 s (measured) to learn of a mount.
@@ -60,7 +60,7 @@ inline constexpr DocumentedBound Documented[] = {
     {"a mount", Mount},
     {"a call cancelled at its bound, to end", CancelGrace},
     {"a call cancelled by SIGINT, SIGTERM, SIGHUP or SIGQUIT, to end", InterruptedCall},
-    {"after a signal or a mount past its bound, a mount still under way", InterruptedMount},
+    {"after SIGINT, SIGTERM, SIGHUP or SIGQUIT, a mount still under way", InterruptedMount},
     {"a new mount's folder in the FUSE view, to answer", FolderAnswers},
     {"each libsmbclient probe after a plain GVfs failure, or of the password given when the keyring's logged on",
      SmbProbe},
