@@ -80,6 +80,27 @@ TEST_F(GvfsInterrupts, ASignalDuringAStalledConnectEndsTheRunByItWithNoMountAndT
   }
 }
 
+// The first signal has the run wait for the mount it cancelled, which the
+// stalled server never completes; a second one ends the run at once.
+TEST_F(GvfsInterrupts, ASecondSignalEndsTheWaitAtOnce) {
+  std::ofstream(Services() + "/stall-once") << "";
+  ProcessTest::Running run = StartCondivo({"-c", "\\\\127.0.0.1\\stall", "alice", alice});
+  ASSERT_TRUE(WaitUntil([&] { return !std::filesystem::exists(Services() + "/stall-once"); }, seconds(10)))
+      << "the mount never reached the server";
+  kill(run.Pid(), SIGINT);
+  std::this_thread::sleep_for(milliseconds(1000));
+  auto second = Clock::now();
+  kill(run.Pid(), SIGTERM);
+  Outcome outcome = run.Wait();
+  milliseconds took = Since(second);
+  std::cout << "a second signal: " << Signalled(outcome) << " " << took.count() << " ms after it\n";
+  EXPECT_TRUE(outcome.signal == SIGTERM || outcome.signal == SIGINT) << Signalled(outcome);
+  // Without it the run would wait for that mount for 25 s.
+  EXPECT_LT(took, seconds(5));
+  EndStalledConnections();
+  UnmountAll();
+}
+
 // nohup, or a script's background job: the run neither ends nor undoes
 // anything for a signal it was started with ignored.
 TEST_F(GvfsInterrupts, ASignalTheCallerIgnoresStaysIgnored) {
