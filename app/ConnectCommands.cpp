@@ -13,11 +13,11 @@ constexpr auto NotConnected = static_cast<FunzioniBase::ResultCode>(Win32ErrorCo
 
 }  // namespace
 
-std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user,
-                              const std::u16string& encodedPassword) {
-  if (host.empty()) return u"Non e' stato indicato il nome host";
+std::u16string ConnectCommand(const std::u16string& host, const std::u16string& user, std::u16string& encodedPassword) {
   // An absent or empty argument is an empty password, not a decoding of "".
   Platform::SecretText password{encodedPassword.empty() ? std::u16string() : DecodePassword(encodedPassword)};
+  Platform::Wipe(encodedPassword);
+  if (host.empty()) return u"Non e' stato indicato il nome host";
   if (FunzioniBase::ConnectionExists(host)) return u"Connessione \"" + host + u"\" gia' esistente.";
   FunzioniBase::ResultCode result =
       FunzioniBase::ConnectShare(nullptr, u"", host, user, password.text, /*silent=*/true);

@@ -3,12 +3,10 @@
 
 namespace Condivo {
 
-int Run(const std::vector<std::u16string>& arguments) {
+int Run(std::vector<std::u16string>& arguments) {
   // References, not copies: an argument may be a password.
-  const std::u16string none;
-  auto argument = [&](std::size_t k) -> const std::u16string& {
-    return k <= arguments.size() ? arguments[k - 1] : none;
-  };
+  std::u16string none;
+  auto argument = [&](std::size_t k) -> std::u16string& { return k <= arguments.size() ? arguments[k - 1] : none; };
   // Each step acts only while nothing has run yet: at most one per run.
   bool pending = true;
   if (arguments.size() <= 1) {

@@ -19,6 +19,17 @@ std::uint8_t KeyByte(const Bytes& key, std::size_t i, std::uint8_t value) {
   return key.empty() ? value : static_cast<std::uint8_t>(value ^ key[i % key.size()]);
 }
 
+// Overwritten through a volatile pointer, which the compiler may not leave
+// out as a dead store: the codec links nothing but the cipher, so it
+// cannot use the platform's own wipe.
+template <typename Units>
+void Overwrite(Units& units) {
+  units.resize(units.capacity());
+  volatile auto* unit = units.data();
+  for (std::size_t i = 0; i < units.size(); ++i) unit[i] = 0;
+  units.clear();
+}
+
 int HexDigit(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -42,6 +53,7 @@ std::u16string HexEncodeXor(const Bytes& key, const Bytes& data) {
 
 std::u16string HexDecodeXor(const Bytes& key, const Bytes& text) {
   std::u16string result;
+  result.reserve(text.size() / 2);  // no partial copy left behind by a reallocation
   for (std::size_t i = 0; i < text.size() / 2; ++i) {
     int high = HexDigit(text[2 * i]);
     int low = HexDigit(text[2 * i + 1]);
@@ -67,13 +79,18 @@ std::u16string EncodePassword(const std::u16string& clearPassword, RandomSource&
 
 std::u16string DecodePassword(const std::u16string& encodedPassword) {
   // Only the low byte of a character can be a hex digit; anything else
-  // must not alias one, so it becomes an invalid byte.
+  // must not alias one, so it becomes an invalid byte. Each step's copy is
+  // wiped once the next one is made: only the clear password is left.
   Bytes bytes;
   bytes.reserve(encodedPassword.size());
   for (char16_t unit : encodedPassword) bytes.push_back(unit < 0x80 ? static_cast<std::uint8_t>(unit) : 0xFF);
-  std::u16string decrypted = DUtils::DecryptText(HexDecodeXor(TransportKey(), bytes), Keys::CipherKey);
-  if (decrypted.size() <= 2) return {};
-  return decrypted.substr(2, MaxPasswordLength);
+  std::u16string cipher = HexDecodeXor(TransportKey(), bytes);
+  Overwrite(bytes);
+  std::u16string decrypted = DUtils::DecryptText(cipher, Keys::CipherKey);
+  Overwrite(cipher);
+  std::u16string clear = decrypted.size() <= 2 ? std::u16string() : decrypted.substr(2, MaxPasswordLength);
+  Overwrite(decrypted);
+  return clear;
 }
 
 }  // namespace Condivo

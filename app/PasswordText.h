@@ -25,7 +25,8 @@ std::u16string HexDecodeXor(const Bytes& key, const Bytes& text);
 std::u16string EncodePassword(const std::u16string& clearPassword, RandomSource& random);
 // The same with a given prefix.
 std::u16string EncodePasswordWithPrefix(char16_t first, char16_t second, const std::u16string& clearPassword);
-// At most 255 characters; never fails, whatever the text.
+// At most 255 characters; never fails, whatever the text. Its own working
+// copies are wiped before it returns.
 std::u16string DecodePassword(const std::u16string& encodedPassword);
 
 }  // namespace Condivo

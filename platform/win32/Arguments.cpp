@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CommandLineWords.h"
+#include "Platform/Secrets.h"
 #include "Win32Text.h"
 
 namespace Platform {
@@ -45,8 +46,10 @@ std::vector<std::u16string> CommandLineArguments(int, char*[]) {
   std::u16string_view line = OwnCommandLine();
   std::vector<CommandLineWord> words = SplitCommandLine(line);
   std::vector<std::u16string> arguments;
+  arguments.reserve(words.size());  // a growing vector leaves copies behind
   for (const CommandLineWord& word : words) arguments.push_back(word.text);
   if (words.size() > 1) Overwrite(line, {words.begin() + 1, words.end()});
+  for (CommandLineWord& word : words) Wipe(word.text);
   return arguments;
 }
 

@@ -11,14 +11,18 @@ namespace {
 
 class GvfsCodes : public GvfsSession {};
 
+// At once: before anything is asked, so a run with no session bus at all
+// answers the same.
 TEST_F(GvfsCodes, IpcIsNoDiskAtOnce) {
+  const Environment noBus = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Services() + "/no-such-bus"}};
   for (const std::string host : {"\\\\127.0.0.1\\IPC$", "\\\\127.0.0.1\\ipc$"}) {
-    auto start = Clock::now();
-    Outcome outcome = Condivo({"-c", host, "alice", alice});
-    milliseconds took = Since(start);
-    std::cout << host << ": " << outcome.out << " after " << took.count() << " ms\n";
-    EXPECT_EQ(outcome.out, Line("ERROR_BAD_DEV_TYPE"));
-    EXPECT_LT(took, seconds(1));
+    for (const Environment& changes : {Environment{}, noBus}) {
+      auto start = Clock::now();
+      Outcome outcome = Condivo({"-c", host, "alice", alice}, changes);
+      std::cout << host << (changes.empty() ? "" : ", no bus") << ": " << outcome.out << " after "
+                << Since(start).count() << " ms\n";
+      EXPECT_EQ(outcome.out, Line("ERROR_BAD_DEV_TYPE")) << changes.size();
+    }
     EXPECT_TRUE(NoShareMounted());
   }
 }

@@ -172,10 +172,14 @@ TEST_F(GvfsConnect, ParallelRunsOfOneSessionTakeTurns) {
   std::string bob = Encode("b0bpass");
   const std::string connected = Line("Connesso a  \"" + Docs + "\"");
   const std::string present = Line("Connessione \"" + Docs + "\" gia' presente.");
+  // The second run's first look (GetFileAttributesW) comes before the
+  // first run's mount is there ("gia' presente", once it has the server's
+  // lock) or after it ("gia' esistente"): both keep it off the server.
+  const std::string existing = Line("Connessione \"" + Docs + "\" gia' esistente.");
   for (int round = 0; round < 8; ++round) {
     std::vector<Outcome> both = InParallel({{"-c", Docs, "alice", alice}, {"-c", Docs, "bob", bob}});
     EXPECT_EQ(Count(both, connected), 1u) << both[0].out << both[1].out;
-    EXPECT_EQ(Count(both, present), 1u) << both[0].out << both[1].out;
+    EXPECT_EQ(Count(both, present) + Count(both, existing), 1u) << both[0].out << both[1].out;
     UnmountAll();
   }
   ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, connected);

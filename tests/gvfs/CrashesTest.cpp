@@ -2,7 +2,11 @@
 // password, it leaves no copy of it behind: the kernel writes no core of
 // it, or one without the password. One whose threads cannot be made (the
 // process limit) says so in one line.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +26,36 @@ std::string Utf16(const std::string& ascii) {
   std::string wide;
   for (char c : ascii) wide += {c, '\0'};
   return wide;
+}
+
+std::size_t Occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// Every mapping of a process that can be read, as root reads it through
+// /proc/PID/mem (the program is not dumpable: no one else can).
+std::string MemoryOf(int pid) {
+  std::string bytes;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return bytes;
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, permissions;
+    fields >> range >> permissions;
+    if (permissions.empty() || permissions[0] != 'r' || line.find("[vvar]") != std::string::npos) continue;
+    std::uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+    std::uint64_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+    // Reservations, not memory: AddressSanitizer's shadow is terabytes.
+    if (end - start > (std::uint64_t{1} << 30)) continue;
+    std::string region(end - start, '\0');
+    ssize_t read = pread(memory, region.data(), region.size(), static_cast<off_t>(start));
+    if (read > 0) bytes.append(region, 0, static_cast<std::size_t>(read));
+  }
+  close(memory);
+  return bytes;
 }
 
 class GvfsCrashes : public GvfsSession {};
@@ -65,6 +99,33 @@ TEST_F(GvfsCrashes, ACrashDuringAConnectWritesNoClearPassword) {
   std::filesystem::remove_all(folder);
 }
 
+// What a -c holds while its server stalls the mount: the encoded text is
+// gone, wiped once decoded; the clear password is where the README says:
+// in UTF-16 the one the connect call was handed, in UTF-8 the layer's form
+// of it and GIO's two (its mount operation's, and the message that took
+// it to gvfsd-smb), measured 1 and 3.
+TEST_F(GvfsCrashes, ARunWaitingOnItsMountHoldsNoEncodedTextAndOnlyTheNamedCopiesOfThePassword) {
+  const std::string stall = Services() + "/stall-once";
+  std::ofstream(stall) << "";
+  ProcessTest::Running run = StartCondivo({"-c", "\\\\127.0.0.1\\stall", "alice", alice});
+  ASSERT_TRUE(WaitUntil([&] { return !std::filesystem::exists(stall); }, seconds(10)))
+      << "the mount never reached the server";
+  std::this_thread::sleep_for(milliseconds(500));
+  std::string memory = MemoryOf(run.Pid());
+  kill(run.Pid(), SIGKILL);
+  run.Wait();
+  EndStalledConnections();
+  ASSERT_GT(memory.size(), 1000000u) << "its memory could not be read";
+  std::size_t clearUtf8 = Occurrences(memory, "s3cret");
+  std::size_t clearUtf16 = Occurrences(memory, Utf16("s3cret"));
+  std::cout << memory.size() << " bytes read; the clear password " << clearUtf8 << " times in UTF-8, " << clearUtf16
+            << " in UTF-16\n";
+  EXPECT_EQ(Occurrences(memory, alice), 0u) << "the encoded text";
+  EXPECT_EQ(Occurrences(memory, Utf16(alice)), 0u) << "the encoded text in UTF-16";
+  EXPECT_LE(clearUtf16, 1u);
+  EXPECT_LE(clearUtf8, 3u);
+}
+
 // Thread creation fails after 0..8 successes: the run answers as ever
 // (status 0), or it ends with status 1 and one line on standard error,
 // GLib's fatal errors included; never with a signal and nothing said.
@@ -94,5 +155,46 @@ TEST_F(GvfsCrashes, ThreadsThatCannotBeMadeEndTheRunWithOneLine) {
     }
   }
 }
+
+// AddressSanitizer reserves terabytes of address space for its shadow: no
+// limit leaves it room, so this runs in the other builds.
+#ifndef __SANITIZE_ADDRESS__
+// An address-space limit: GLib then cannot make its threads or load its
+// libraries. The run connects, or ends with status 1 and one line; never a
+// network answer for a failure of its own. Where GLib's own allocations
+// fail, GLib ends the process itself (docs/linux.md): a SIGSEGV or SIGABRT
+// is counted, not taken for the program's answer.
+TEST_F(GvfsCrashes, AMemoryLimitEndsTheRunWithOneLineOrTheRightAnswer) {
+  const std::string connected = Line("Connesso a  \"" + Docs + "\"");
+  int failed = 0, connects = 0, crashed = 0;
+  for (int limit = 10000; limit <= 60000; limit += limit < 40000 ? 1000 : 10000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    Outcome run = Spawn({"/bin/bash", "-c", "ulimit -v \"$1\" && exec \"$2\" -c \"$3\" alice \"$4\"", "bash",
+                         std::to_string(limit), Program(), Docs, alice});
+    std::cout << "ulimit -v " << limit << ": status " << run.status << ", signal " << run.signal << ", out: " << run.out
+              << ", err: " << run.err << "\n";
+    if (run.signal == SIGSEGV || run.signal == SIGABRT) {
+      ++crashed;
+    } else if (run.status == 0) {
+      ++connects;
+      EXPECT_EQ(run.out, connected);
+      EXPECT_EQ(run.err, "");
+    } else {
+      ++failed;
+      EXPECT_EQ(run.status, 1) << "signal " << run.signal;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\r\n")) << run.err;
+    }
+    UnmountAll();
+  }
+  std::cout << failed << " limits failed with one line, " << connects << " connected, " << crashed
+            << " ended by GLib itself\n";
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(connects, 0);
+  // GLib's own crash is a narrow band of limits, not the usual answer.
+  EXPECT_LE(crashed, 4);
+}
+#endif
 
 }  // namespace

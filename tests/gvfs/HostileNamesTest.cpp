@@ -46,9 +46,8 @@ TEST_F(GvfsHostileNames, HostileHostsReachOnlyWhatIsWritten) {
 }
 
 // A request that is asked goes to gvfsd, a backend and the server; one
-// refused before is a process start and no more. Measured against a
-// request that is asked, run just before, so that a loaded machine slows
-// both alike.
+// refused before asks nothing, so it answers the same with no session bus
+// at all, where one that is asked would be ERROR_NO_NETWORK.
 TEST_F(GvfsHostileNames, NamesGvfsOrTheSmbLibraryWouldReadSpeciallyAreRefusedBeforeTheyAreAsked) {
   auto timed = [&](const std::vector<std::string>& arguments) {
     auto start = Clock::now();
@@ -76,13 +75,12 @@ TEST_F(GvfsHostileNames, NamesGvfsOrTheSmbLibraryWouldReadSpeciallyAreRefusedBef
                                           "ERROR_LOGON_FAILURE"},
                                          {{"-c", Docs, "WORK\xff\\alice", alice}, "ERROR_LOGON_FAILURE"},
                                          {{"-c", Docs, "alice@WORK\xff", alice}, "ERROR_LOGON_FAILURE"}}) {
-    auto [asked, askedTook] = timed({"-c", "\\\\127.0.0.1\\nosuch", "alice", alice});
-    ASSERT_EQ(asked.out, Line("ERROR_BAD_NET_NAME"));
     auto [outcome, took] = timed(c.arguments);
     EXPECT_EQ(outcome.out, Line(c.line)) << c.arguments[1] << " " << c.arguments[2];
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_LT(took, askedTook) << c.arguments[1] << " " << c.arguments[2] << ": asked took " << askedTook.count()
-                               << " ms";
+    std::cout << c.arguments[1] << " " << c.arguments[2] << ": " << took.count() << " ms\n";
+    Outcome unasked = Condivo(c.arguments, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Services() + "/no-such-bus"}});
+    EXPECT_EQ(unasked.out, Line(c.line)) << c.arguments[1] << " " << c.arguments[2] << ", no bus";
     EXPECT_TRUE(NoShareMounted()) << Mounts();
   }
   EXPECT_EQ(Condivo({"-d", "\\\\127.0.0.1#20\\docs"}).out,

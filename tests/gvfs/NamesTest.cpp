@@ -8,6 +8,8 @@ using namespace GvfsTest;
 
 namespace {
 
+Environment NoBus() { return {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Services() + "/no-such-bus"}}; }
+
 class GvfsNames : public GvfsSession {};
 
 const std::string Kelvin = "\xE2\x84\xAA";        // U+212A KELVIN SIGN, folds to k
@@ -33,7 +35,8 @@ TEST_F(GvfsNames, LookAlikesOfAnotherShareOrServerAreRefusedAndMountNothing) {
     std::cout << c.host << ": " << outcome.out << " after " << took.count() << " ms\n";
     EXPECT_EQ(outcome.out, Line(c.line)) << c.host;
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_LT(took, seconds(1)) << c.host;
+    // Refused before anything is asked: with no session bus, the same line.
+    EXPECT_EQ(Condivo({"-c", c.host, "alice", alice}, NoBus()).out, Line(c.line)) << c.host << ", no bus";
     EXPECT_TRUE(NoShareMounted()) << c.host << "\n" << Mounts();
   }
 }

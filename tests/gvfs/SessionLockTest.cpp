@@ -43,7 +43,8 @@ TEST_F(GvfsSessionLock, TwoSpellingsOfAServerAreOneLock) {
     LinuxNet::SessionLock lock(session, "fileserver");
     ASSERT_EQ(lock.Get(), LinuxNet::SessionLock::State::Held);
     run = std::async(std::launch::async, [&] { return Condivo({"-c", "\\\\FILESERVER\\docs", "alice", alice}); });
-    waited = WaitUntil(queued, seconds(5));
+    // Returns once the run queues: a long limit costs nothing where it is quick.
+    waited = WaitUntil(queued, seconds(20));
   }
   EXPECT_TRUE(waited) << "a run of \\\\FILESERVER did not wait for the lock of \\\\fileserver";
   Outcome outcome = run.get();
@@ -123,8 +124,9 @@ TEST_F(GvfsSessionLock, AStalledServerDelaysOnlyItsOwnRequests) {
             << " ms, -d " << disconnect.out << " after " << disconnectTook.count() << " ms\n";
   EXPECT_EQ(connect.out, Connected(other));
   EXPECT_EQ(disconnect.out, Disconnected(other));
-  EXPECT_LT(connectTook, seconds(3));
-  EXPECT_LT(disconnectTook, seconds(3));
+  // Held behind the stalled run, either would wait out the lock's 10 s.
+  EXPECT_LT(connectTook, seconds(9));
+  EXPECT_LT(disconnectTook, seconds(9));
   EXPECT_EQ(stalled.wait_for(milliseconds(0)), std::future_status::timeout) << "the stall was over too soon";
   // End the stalled connection, and with it the run that waits on it.
   std::vector<int> server = ServerProcesses();

@@ -10,21 +10,25 @@ namespace fake = RecordingWin32Net;
 
 namespace {
 
+// ConnectCommand wipes the encoded text it is given: a copy of the literal.
+std::u16string Connect(const std::u16string& host, const std::u16string& user, std::u16string encoded) {
+  return Condivo::ConnectCommand(host, user, encoded);
+}
+
 class ConnectCommands : public testing::Test {
  protected:
   void SetUp() override { fake::Reset(); }
 };
 
 TEST_F(ConnectCommands, EmptyHostIsReportedWithoutAskingTheService) {
-  EXPECT_EQ(Condivo::ConnectCommand(u"", u"alice", u"00ff"), u"Non e' stato indicato il nome host");
+  EXPECT_EQ(Connect(u"", u"alice", u"00ff"), u"Non e' stato indicato il nome host");
   EXPECT_EQ(fake::lastAttributes.count, 0);
   EXPECT_EQ(fake::lastAdd.count, 0);
 }
 
 TEST_F(ConnectCommands, AReachableDirectoryIsNotConnectedAgain) {
   fake::answers.fileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-  EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs\\dir", u"alice", u""),
-            u"Connessione \"\\\\srv\\docs\\dir\" gia' esistente.");
+  EXPECT_EQ(Connect(u"\\\\srv\\docs\\dir", u"alice", u""), u"Connessione \"\\\\srv\\docs\\dir\" gia' esistente.");
   EXPECT_EQ(fake::lastAttributes.fileName, u"\\\\srv\\docs\\dir");
   EXPECT_EQ(fake::lastAdd.count, 0);
 }
@@ -33,6 +37,7 @@ TEST_F(ConnectCommands, ConnectsSilentlyToTheRootWithTheDecodedPassword) {
   Condivo::RandomSource random(1);
   std::u16string encoded = Condivo::EncodePassword(u"s3cret", random);
   EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs\\dir", u"alice", encoded), u"Connesso a  \"\\\\srv\\docs\\dir\"");
+  EXPECT_EQ(encoded, u"") << "the encoded text is wiped once decoded";
   EXPECT_EQ(fake::lastAdd.remoteName, u"\\\\srv\\docs");
   EXPECT_EQ(fake::lastAdd.localName, u"");
   EXPECT_EQ(fake::lastAdd.userName, u"alice");
@@ -42,7 +47,7 @@ TEST_F(ConnectCommands, ConnectsSilentlyToTheRootWithTheDecodedPassword) {
 }
 
 TEST_F(ConnectCommands, AHostAloneGivesEmptyUserAndPassword) {
-  Condivo::ConnectCommand(u"\\\\srv\\docs", u"", u"");
+  Connect(u"\\\\srv\\docs", u"", u"");
   EXPECT_EQ(fake::lastAdd.userName, u"");
   EXPECT_EQ(fake::lastAdd.password, u"");
 }
@@ -58,7 +63,7 @@ TEST_F(ConnectCommands, EachConnectOutcomeIsOneLine) {
                                          {1326, u"ERROR_LOGON_FAILURE"},
                                          {53, u"Errore non specificato durante Condivo. (53)"}}) {
     fake::answers.addConnection = c.code;
-    EXPECT_EQ(Condivo::ConnectCommand(u"\\\\srv\\docs", u"alice", u""), c.line);
+    EXPECT_EQ(Connect(u"\\\\srv\\docs", u"alice", u""), c.line);
   }
 }
 

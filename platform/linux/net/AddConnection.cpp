@@ -4,14 +4,13 @@
 #include <cerrno>
 #include <chrono>
 
+#include "Bounds.h"
 #include "ConnectionRules.h"
+#include "FolderProbe.h"
 #include "GioMounts.h"
 #include "GlibLog.h"
 #include "Interruptions.h"
-#include "FolderProbe.h"
-#include "Processes.h"
-#include "SessionBus.h"
-#include "Bounds.h"
+#include "MadeMount.h"
 #include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"
@@ -30,19 +29,26 @@ std::string LoginName() {
   return entry ? entry->pw_name : "";
 }
 
+// What a run answers once a signal came: never seen, since the run then
+// ends by that signal (Interruptions.h).
+constexpr DWORD Interrupted = ERROR_CANCELLED;
+
 // GVfs gave no telling code. A gvfsd without its SMB backend says so in its
 // list of mount types; otherwise ask the server directly, with the same
 // credentials and the same escaped names.
 DWORD ClassifyByProbe(Session& session, const ShareRequest& request) {
   if (FindSmbBackend(session) == SmbBackend::Missing) return Classify(NoSmbBackend);
   const UncPath& path = request.path;
-  std::optional<int> share = ProbeErrno(ShareUri(path.server, path.share), request.identity, request.password);
-  if (!share) return Classify(NoProbeLibrary);
+  ProbeAnswer share =
+      ProbeWhileListening(session, ShareUri(path.server, path.share), request.identity, request.password);
+  if (share.interrupted) return Interrupted;
+  if (!share.error) return Classify(NoProbeLibrary);
   // ENOENT: no such share, or no such server; listing the server tells.
-  if (*share != ENOENT) return ClassifyShareProbe(*share);
-  std::optional<int> server = ProbeErrno(ServerUri(path.server), request.identity, request.password);
-  if (!server) return Classify(NoProbeLibrary);
-  return ClassifyServerProbe(*server);
+  if (*share.error != ENOENT) return ClassifyShareProbe(*share.error);
+  ProbeAnswer server = ProbeWhileListening(session, ServerUri(path.server), request.identity, request.password);
+  if (server.interrupted) return Interrupted;
+  if (!server.error) return Classify(NoProbeLibrary);
+  return ClassifyServerProbe(*server.error);
 }
 
 // The workgroup, learnt the first time a comparison asks for it.
@@ -53,52 +59,21 @@ DefaultDomain WorkgroupWhenAsked() {
   };
 }
 
-// Whether a mount may still be under way in gvfsd: a backend it started
-// (one gvfsd-smb per mount) that serves no mount of the list yet. Unknown
-// counts as under way.
-bool MountUnderWay(Session& session, const SessionMounts& listed) {
-  std::optional<int> gvfsd = ConnectionPid(session, "org.gtk.vfs.Daemon");
-  if (!gvfsd) return true;
-  for (int backend : ChildrenNamed(*gvfsd, "gvfsd-smb")) {
-    bool serving = false;
-    for (const ShareMount& mount : listed.shares) serving = serving || ConnectionPid(session, mount.backend) == backend;
-    if (!serving) return true;
-  }
-  return false;
-}
-
-// A run interrupted in its mount. GVfs answers the cancel at once, but the
-// backend it started goes on and completes the mount if the server answers
-// (measured): so the run keeps the server's lock until that backend has
-// given up or its mount is there, which then goes again, unasked. The
-// server was free and the lock is ours, so every mount of the share is
-// this run's. A second signal ends the wait.
-void TakeDown(Session& session, Interruptions& interruptions, const UncPath& path) {
-  session.SetFinishing(true);
-  auto deadline = std::chrono::steady_clock::now() + Bounds::InterruptedMount;
-  for (;;) {
-    SessionMounts listed = ListShareMounts(session);
-    if (listed.error) return;
-    std::vector<ShareMount> made = MountsOf(listed.shares, path.server, path.share);
-    for (const ShareMount& mount : made) UnmountShare(session, MountUri(mount), /*force=*/true);
-    if (!made.empty() || !MountUnderWay(session, listed) || std::chrono::steady_clock::now() >= deadline) return;
-    interruptions.WaitFor(Bounds::InterruptedMountPoll);
-  }
-}
-
 // GVfs logs on with a password the session's keyring holds for the user
 // and server (saved by a file manager's "remember forever") before it asks
 // for one: such a mount says nothing of the password given, which may be
-// wrong. That one is then put to the server directly; refused, the mount
-// goes again and the refusal is the answer, so the password given is the
-// one that decides. Without libsmbclient it cannot be put, and the mount
-// stays. A guest connection has no password to put.
-std::optional<DWORD> RefusedGivenPassword(const ShareRequest& request) {
+// wrong. That one is then put to the server directly, and only a share
+// that opens with it shows it right. Anything else is the answer, and the
+// mount goes again: refused, no answer within the probe's bound, no
+// libsmbclient to ask with. A guest connection has no password to put.
+std::optional<DWORD> UnprovenGivenPassword(Session& session, const ShareRequest& request) {
   if (request.identity.anonymous) return std::nullopt;
-  std::optional<int> error =
-      ProbeErrno(ShareUri(request.path.server, request.path.share), request.identity, request.password);
-  if (!error || (*error != EACCES && *error != EPERM)) return std::nullopt;
-  return ClassifyShareProbe(*error);
+  ProbeAnswer answer = ProbeWhileListening(session, ShareUri(request.path.server, request.path.share), request.identity,
+                                           request.password);
+  if (answer.interrupted) return Interrupted;
+  if (!answer.error) return Classify(NoProbeLibrary);
+  if (*answer.error != 0) return ClassifyShareProbe(*answer.error);
+  return std::nullopt;
 }
 
 // With gvfs-fuse, the new mount's folder answers before the run says it
@@ -124,15 +99,16 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
   const ShareRequest& request = read.Request();
   const UncPath& path = request.path;
 
-  // Held from before the lock is asked for: a run that ends by a signal
-  // ends with nothing of its own left mounted.
+  // Held from before the lock is asked for; in this order, the mount goes
+  // first, then the lock, and last the run ends by a signal that came.
   Interruptions interruptions(session);
   SessionLock lock(session, path.server);
-  interruptions.EndIfReceived();
+  MadeMount mount(session, interruptions, path);
+  if (interruptions.Received()) return Interrupted;
   if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
   if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
   SessionMounts mounts = ListShareMounts(session);
-  interruptions.EndIfReceived();
+  if (interruptions.Received()) return Interrupted;
   if (mounts.error) return Classify(NoSessionBus);
   switch (CheckServer(mounts.shares, path.server, path.share, request.identity, WorkgroupWhenAsked())) {
     case ServerState::OtherUser: return Classify(ConnectedWithOtherUser);
@@ -142,21 +118,17 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
 
   bool asked = false;
   GioError error = MountShare(session, request.uri, request.identity, request.password, &asked);
-  if (!error && !asked) {
-    if (std::optional<DWORD> refused = RefusedGivenPassword(request)) {
-      for (const ShareMount& mount : MountsOf(ListShareMounts(session).shares, path.server, path.share))
-        UnmountShare(session, MountUri(mount), /*force=*/true);
-      return *refused;
-    }
+  mount.Asked(error);
+  if (interruptions.Received()) return Interrupted;
+  if (error) {
+    if (std::optional<DWORD> known = ClassifyMount(error)) return *known;
+    return ClassifyByProbe(session, request);
   }
-  if (!error) WaitForFolder(session, interruptions, path);
-  if (interruptions.Received()) {
-    TakeDown(session, interruptions, path);
-    interruptions.EndIfReceived();
-  }
-  if (!error) return Classify(Done);
-  if (std::optional<DWORD> known = ClassifyMount(error)) return *known;
-  return ClassifyByProbe(session, request);
+  if (!asked)
+    if (std::optional<DWORD> unproven = UnprovenGivenPassword(session, request)) return *unproven;
+  WaitForFolder(session, interruptions, path);
+  mount.Keep();
+  return Classify(Done);
 }
 
 }  // namespace LinuxNet

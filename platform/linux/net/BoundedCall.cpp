@@ -30,6 +30,15 @@ void IterateFor(Session& session, const bool& done, std::chrono::milliseconds ti
   g_source_destroy(timer);
 }
 
+// GLib runs some calls (the bus connection among them) on threads of a pool
+// of its own, and a pool that cannot make a thread leaves the call never
+// started, with nothing said. A bound that ran out where no thread can be
+// made now is that failure of the layer (std::system_error), not a silent
+// peer.
+void RequireThreads() {
+  std::thread([] {}).join();
+}
+
 }  // namespace
 
 GioError TimedOut() { return {G_IO_ERROR, G_IO_ERROR_TIMED_OUT}; }
@@ -38,6 +47,7 @@ GioError RunBounded(Session& session, Waits waits, std::chrono::milliseconds bou
                     OwnedObject* object) {
   if (session.Stalled()) return session.Stalled();
   auto ranOut = [&] {
+    RequireThreads();
     if (waits == Waits::OnSession) session.Stall(TimedOut());
     return TimedOut();
   };

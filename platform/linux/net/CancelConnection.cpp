@@ -56,14 +56,15 @@ DWORD CancelConnection(Session& session, LPCWSTR name, bool force) {
     return Classify(NotAShareRoot);
 
   // A signal before the unmount leaves the share mounted; one during it
-  // waits for it to finish. Either way the run then ends by that signal.
+  // waits for it to finish. Either way the run then ends by that signal,
+  // when the Interruptions go, whatever this returns.
   Interruptions interruptions(session);
   SessionLock lock(session, path->server);
-  interruptions.EndIfReceived();
+  if (interruptions.Received()) return ERROR_CANCELLED;
   if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
   if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
   SessionMounts listed = ListShareMounts(session);
-  interruptions.EndIfReceived();
+  if (interruptions.Received()) return ERROR_CANCELLED;
   if (listed.error) return Classify(NoSessionBus);
   std::vector<ShareMount> mounts = MountsOf(listed.shares, path->server, path->share);
   if (mounts.empty()) return Classify(NoSuchConnection);
@@ -71,15 +72,11 @@ DWORD CancelConnection(Session& session, LPCWSTR name, bool force) {
   if (!force)
     for (const ShareMount& mount : mounts)
       if (InUse(session, mount)) return Classify(FilesOpenOnShare);
-  interruptions.EndIfReceived();
+  if (interruptions.Received()) return ERROR_CANCELLED;
 
   session.SetFinishing(true);
   for (const ShareMount& mount : mounts)
-    if (GioError error = UnmountShare(session, MountUri(mount), force)) {
-      interruptions.EndIfReceived();
-      return ClassifyUnmount(error);
-    }
-  interruptions.EndIfReceived();
+    if (GioError error = UnmountShare(session, MountUri(mount), force)) return ClassifyUnmount(error);
   return Classify(Done);
 }
 

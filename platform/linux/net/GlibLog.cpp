@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "WriteAll.h"
@@ -32,15 +31,23 @@ std::string_view FieldText(const GLogField& field) {
 // GLib ends the process after a fatal message (an error, or a critical made
 // fatal): the message is what it died of, so it is the one line the
 // program prints for a failure nothing handled, and the status is 1, as for
-// any such failure. WriteAll needs only write(2) and the signal mask: the
-// process may be in no state for more.
+// any such failure. Written from the stack alone, with WriteAll (write(2) and the signal mask): the process
+// may be out of memory, or in no state for more.
 [[noreturn]] void EndWith(std::string_view domain, std::string_view message) {
-  std::string line = "Network layer failed: ";
-  line += domain.empty() ? "GLib" : domain;
-  line += ": ";
-  for (char c : message) line += (c == '\r' || c == '\n') ? ' ' : c;
-  line += "\r\n";
-  Platform::WriteAll(STDERR_FILENO, line);
+  Platform::WriteAll(STDERR_FILENO, "Network layer failed: ");
+  Platform::WriteAll(STDERR_FILENO, domain.empty() ? "GLib" : domain);
+  Platform::WriteAll(STDERR_FILENO, ": ");
+  char piece[256];
+  std::size_t used = 0;
+  for (char c : message) {
+    piece[used++] = (c == '\r' || c == '\n') ? ' ' : c;
+    if (used == sizeof piece) {
+      Platform::WriteAll(STDERR_FILENO, {piece, used});
+      used = 0;
+    }
+  }
+  Platform::WriteAll(STDERR_FILENO, {piece, used});
+  Platform::WriteAll(STDERR_FILENO, "\r\n");
   _exit(1);
 }
 
@@ -56,10 +63,19 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
   return G_LOG_WRITER_HANDLED;
 }
 
+// What GLib prints itself, past its log (GIO's "Failed to load module"
+// when a module of its own cannot be mapped): to the journal when asked
+// for, as a log line would go.
+void PrintedByGlib(const gchar* text) {
+  if (Asked("GLib"))
+    g_log_structured_standard("GLib", G_LOG_LEVEL_DEBUG, __FILE__, G_STRINGIFY(__LINE__), G_STRFUNC, "%s", text);
+}
+
 }  // namespace
 
 void RouteGlibLog() {
-  static const bool routed = (g_log_set_writer_func(Writer, nullptr, nullptr), true);
+  static const bool routed =
+      (g_log_set_writer_func(Writer, nullptr, nullptr), g_set_printerr_handler(PrintedByGlib), true);
   (void)routed;
 }
 

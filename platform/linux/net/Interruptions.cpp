@@ -1,21 +1,34 @@
 #include "Interruptions.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
 namespace LinuxNet {
 namespace {
 
-constexpr int Held[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int Held[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-struct Arrival {
-  Session* session;
-  int signal;
+// What the handler touches, the one state a signal handler can reach: the
+// first signal that came, and where to say so to the waiting context.
+// GLib's own signal sources take no SIGQUIT, and tell a signal only through
+// a thread of their own, which a run about to end may not wait for.
+struct Arrivals {
+  std::atomic<int> first{0};
+  std::atomic<int> wake{-1};
 };
+Arrivals& TheArrivals() {
+  static Arrivals arrivals;
+  return arrivals;
+}
 
 // With its default action back and nothing in its way, the signal ends the
-// process as if it had never been held.
+// process as if it had never been held. Async-signal-safe.
 [[noreturn]] void EndBy(int signal) {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
@@ -29,61 +42,76 @@ struct Arrival {
   _exit(128 + signal);
 }
 
-gboolean Arrived(gpointer data) {
-  auto* arrival = static_cast<Arrival*>(data);
+void Arrive(int signal) {
+  int saved = errno;
+  int none = 0;
   // A second signal: the user will not wait for the first to be dealt with.
-  if (arrival->session->Interruption()) EndBy(arrival->signal);
-  arrival->session->Interrupt(arrival->signal);
-  return G_SOURCE_CONTINUE;
+  if (!TheArrivals().first.compare_exchange_strong(none, signal)) EndBy(signal);
+  char byte = 1;
+  if (int wake = TheArrivals().wake.load(); wake >= 0) (void)!write(wake, &byte, 1);
+  errno = saved;
 }
 
-gboolean SetFlag(gpointer flag) {
-  *static_cast<bool*>(flag) = true;
-  return G_SOURCE_REMOVE;
+gboolean Woken(gint fd, GIOCondition, gpointer data) {
+  char bytes[16];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+  auto* session = static_cast<Session*>(data);
+  session->Interrupt(TheArrivals().first.load());
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
 Interruptions::Interruptions(Session& session) : session_(session) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  wakeRead_.reset(ends[0]);
+  wakeWrite_.reset(ends[1]);
+  TheArrivals().first = 0;
+  TheArrivals().wake = wakeWrite_.get();
+  source_ = g_unix_fd_source_new(wakeRead_.get(), G_IO_IN);
+  g_source_set_callback(source_, G_SOURCE_FUNC(Woken), &session, nullptr);
+  g_source_attach(source_, session.Context());
+  struct sigaction arrive {};
+  arrive.sa_handler = Arrive;
+  sigemptyset(&arrive.sa_mask);
+  for (int signal : Held) sigaddset(&arrive.sa_mask, signal);
+  arrive.sa_flags = SA_RESTART;
   for (int signal : Held) {
     // One the caller ignores (nohup, a shell's background job) stays so.
-    struct sigaction current {};
-    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    GSource* source = g_unix_signal_source_new(signal);
-    g_source_set_callback(source, Arrived, new Arrival{&session, signal},
-                          [](gpointer data) { delete static_cast<Arrival*>(data); });
-    g_source_attach(source, session.Context());
-    sources_.push_back(source);
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, &arrive, &previous) == 0) held_.push_back({signal, previous});
   }
 }
 
-// The last source of a signal gone, GLib gives the signal its default
-// action back.
+// Once the caller's own action is back, a signal takes it; one that came
+// before has been noted by then.
 Interruptions::~Interruptions() {
-  for (GSource* source : sources_) {
-    g_source_destroy(source);
-    g_source_unref(source);
-  }
+  for (const auto& [signal, previous] : held_) sigaction(signal, &previous, nullptr);
+  int signal = TheArrivals().first.load();
+  TheArrivals().wake = -1;
+  g_source_destroy(source_);
+  g_source_unref(source_);
+  if (signal) EndBy(signal);
 }
 
 int Interruptions::Received() {
-  // GLib notes a signal at once and tells its source on the next iteration.
-  while (g_main_context_iteration(session_.Context(), FALSE)) {
-  }
+  if (int signal = TheArrivals().first.load()) session_.Interrupt(signal);
   return session_.Interruption();
-}
-
-void Interruptions::EndIfReceived() {
-  int signal = Received();
-  if (!signal) return;
-  for (GSource* source : sources_) g_source_destroy(source);
-  EndBy(signal);
 }
 
 void Interruptions::WaitFor(std::chrono::milliseconds time) {
   bool expired = false;
   g_autoptr(GSource) timer = g_timeout_source_new(static_cast<guint>(time.count()));
-  g_source_set_callback(timer, SetFlag, &expired, nullptr);
+  g_source_set_callback(
+      timer,
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired, nullptr);
   g_source_attach(timer, session_.Context());
   while (!expired) g_main_context_iteration(session_.Context(), TRUE);
   g_source_destroy(timer);

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <libsmbclient.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <type_traits>
 
 #include "Bounds.h"
@@ -141,6 +144,35 @@ std::optional<int> ProbeErrno(const std::string& uri, const Identity& identity, 
   OpenDirectory directory(context.get(), library->getOpendir(context.get())(context.get(), uri.c_str()),
                           library->getClosedir(context.get()));
   return directory ? 0 : errno;
+}
+
+ProbeAnswer ProbeWhileListening(Session& session, const std::string& uri, const Identity& identity,
+                                const std::string& password) {
+  struct Run {
+    std::string uri;
+    const Identity* identity;
+    const std::string* password;
+    Owned<GMainContext, g_main_context_unref> context;
+    std::optional<int> error;
+    std::atomic<bool> done{false};
+  };
+  auto run = std::make_shared<Run>();
+  run->uri = uri;
+  run->identity = &identity;
+  run->password = &password;
+  run->context.reset(g_main_context_ref(session.Context()));
+  std::thread probe([run] {
+    run->error = ProbeErrno(run->uri, *run->identity, *run->password);
+    run->done = true;
+    g_main_context_wakeup(run->context.get());
+  });
+  while (!run->done && !session.StopsWaiting()) g_main_context_iteration(session.Context(), TRUE);
+  if (!run->done) {
+    probe.detach();
+    return {.interrupted = true, .error = std::nullopt};
+  }
+  probe.join();
+  return {.interrupted = false, .error = run->error};
 }
 
 std::optional<std::string> SmbWorkgroup() {

@@ -36,6 +36,9 @@ void WipeAfterCommand(int argc, char* argv[]) {
 std::vector<std::u16string> CommandLineArguments(int argc, char* argv[]) {
   FillClosedStandardStreams();
   std::vector<std::u16string> arguments;
+  // Made to size: a growing vector would leave copies of short texts in
+  // the storage it lets go of.
+  arguments.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
   for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
   WipeAfterCommand(argc, argv);
   return arguments;

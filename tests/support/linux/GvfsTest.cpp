@@ -70,17 +70,25 @@ const Environment& Session() {
   return changes;
 }
 
-Outcome Spawn(const std::vector<std::string>& argv, const Environment& changes) {
+ProcessTest::Running StartInSession(const std::vector<std::string>& argv, const Environment& changes) {
   ProcessTest::Options options;
   options.environment = Session();
   for (const auto& [name, value] : changes) options.environment[name] = value;
   options.timeout = seconds(60);
-  return ProcessTest::Run(argv, options);
+  return ProcessTest::Start(argv, options);
+}
+
+Outcome Spawn(const std::vector<std::string>& argv, const Environment& changes) {
+  return StartInSession(argv, changes).Wait();
+}
+
+ProcessTest::Running StartCondivo(std::vector<std::string> arguments, const Environment& changes) {
+  arguments.insert(arguments.begin(), Program());
+  return StartInSession(arguments, changes);
 }
 
 Outcome Condivo(std::vector<std::string> arguments, const Environment& changes) {
-  arguments.insert(arguments.begin(), Program());
-  return Spawn(arguments, changes);
+  return StartCondivo(std::move(arguments), changes).Wait();
 }
 
 std::vector<Outcome> InParallel(const std::vector<std::vector<std::string>>& runs) {

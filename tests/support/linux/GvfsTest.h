@@ -44,6 +44,9 @@ const Environment& Session();
 // (with `changes` over it), bounded at 60 s.
 Outcome Spawn(const std::vector<std::string>& argv, const Environment& changes = {});
 Outcome Condivo(std::vector<std::string> arguments, const Environment& changes = {});
+// The same, started and not yet waited for (a test that signals it).
+ProcessTest::Running StartInSession(const std::vector<std::string>& argv, const Environment& changes = {});
+ProcessTest::Running StartCondivo(std::vector<std::string> arguments, const Environment& changes = {});
 // The same runs at once, each in a thread of its own.
 std::vector<Outcome> InParallel(const std::vector<std::vector<std::string>>& runs);
 // How many of them printed exactly `out`.

@@ -44,7 +44,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-Outcome Run(const std::vector<std::string>& argv, const Options& options) {
+Running Start(const std::vector<std::string>& argv, const Options& options) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
@@ -59,7 +59,12 @@ Outcome Run(const std::vector<std::string>& argv, const Options& options) {
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setpgroup(&attributes, 0);  // so a timeout can end its helpers too
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  // A test run from a shell's background job would pass on ignored signals.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> args = argv;
   std::vector<std::string> env = ChildEnvironment(options);
@@ -74,17 +79,32 @@ Outcome Run(const std::vector<std::string>& argv, const Options& options) {
     close(errPipe[0]);
     throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
   }
+  return Running(pid, outPipe[0], errPipe[0], options.timeout);
+}
 
+Running::Running(int pid, int out, int err, std::chrono::milliseconds timeout)
+    : pid_(pid), out_(out), err_(err), deadline_(std::chrono::steady_clock::now() + timeout) {}
+
+Running::Running(Running&& other) noexcept
+    : pid_(other.pid_), out_(other.out_), err_(other.err_), deadline_(other.deadline_), waited_(other.waited_) {
+  other.waited_ = true;
+}
+
+Running::~Running() {
+  if (!waited_) Wait();
+}
+
+Outcome Running::Wait() {
+  waited_ = true;
   Outcome outcome;
-  auto deadline = std::chrono::steady_clock::now() + options.timeout;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
   int open = 2;
   while (open > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       outcome.timedOut = true;
-      kill(-pid, SIGKILL);
+      kill(-pid_, SIGKILL);
       break;
     }
     if (poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
@@ -105,12 +125,14 @@ Outcome Run(const std::vector<std::string>& argv, const Options& options) {
     if (fd.fd >= 0) close(fd.fd);
 
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
   return outcome;
 }
+
+Outcome Run(const std::vector<std::string>& argv, const Options& options) { return Start(argv, options).Wait(); }
 
 }  // namespace ProcessTest
 

@@ -26,8 +26,33 @@ struct Options {
   std::chrono::milliseconds timeout{60000};
 };
 
-// argv[0] is the program's path. Standard input is /dev/null.
+// argv[0] is the program's path. Standard input is /dev/null. SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT start with their default action, whatever
+// ours is.
 Outcome Run(const std::vector<std::string>& argv, const Options& options = {});
+
+// The same, started and not yet waited for: its pid, for signals.
+class Running {
+ public:
+  Running(int pid, int out, int err, std::chrono::milliseconds timeout);
+  ~Running();  // waits, when Wait has not
+  Running(Running&& other) noexcept;
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  Running& operator=(Running&&) = delete;
+
+  int Pid() const { return pid_; }
+  // What it wrote and how it ended; bounded by the timeout from the start.
+  Outcome Wait();
+
+ private:
+  int pid_;
+  int out_;
+  int err_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool waited_ = false;
+};
+Running Start(const std::vector<std::string>& argv, const Options& options = {});
 
 }  // namespace ProcessTest
 
