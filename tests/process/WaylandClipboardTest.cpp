@@ -38,8 +38,8 @@ class WaylandClipboard : public testing::Test {
     chmod(programFolder.c_str(), 0755);
     std::filesystem::copy_file(CONDIVO_PROGRAM, programFolder + "/condivo");
     std::filesystem::copy_file(
-        CONDIVO_CLIPBOARD_MODULE,
-        programFolder + "/" + std::filesystem::path(CONDIVO_CLIPBOARD_MODULE).filename().string());
+        CONDIVO_CLIPBOARD_SERVER,
+        programFolder + "/" + std::filesystem::path(CONDIVO_CLIPBOARD_SERVER).filename().string());
   }
 
   static void TearDownTestSuite() {
@@ -79,6 +79,7 @@ class WaylandClipboard : public testing::Test {
   }
 
   static std::string Program() { return programFolder + "/condivo"; }
+  static std::string Server() { return programFolder + "/condivo-clipboard"; }
   static std::string Entry() { return "WAYLAND_DISPLAY=" + display; }
 
   static std::string session, user, display, programFolder;
@@ -133,11 +134,11 @@ TEST_F(WaylandClipboard, EveryTextTypeGivesThePrintedTextAndTheHintSaysSecret) {
 TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ServingChildren(Program(), Entry()).size(), 1u);
+  EXPECT_EQ(ServingChildren(Server(), Entry()).size(), 1u);
   // wl-copy serves one paste, which ends it too.
   Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy --paste-once >/dev/null 2>&1"}, display);
   ASSERT_EQ(copied.status, 0) << copied.err;
-  EXPECT_TRUE(NoneRunsWithin(Program(), Entry(), std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server(), Entry(), std::chrono::seconds(1)));
   EXPECT_EQ(Paste(), "other");
 }
 
@@ -156,10 +157,25 @@ TEST_F(WaylandClipboard, TheServingChildEndsWithItsCompositor) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, socket, {}, own + "/sway/xdg");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   std::string entry = "XDG_RUNTIME_DIR=" + own + "/sway/xdg";
-  EXPECT_EQ(ServingChildren(Program(), entry).size(), 1u);
+  EXPECT_EQ(ServingChildren(Server(), entry).size(), 1u);
   ProcessTest::Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/sway-stop.sh", own + "/sway"}, options);
-  EXPECT_TRUE(NoneRunsWithin(Program(), entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server(), entry, std::chrono::seconds(1)));
   RemoveTestFolder(own);
+}
+
+// More than a pipe holds (an 80,004-character encoding): the reader gets
+// every byte, written as it reads them.
+TEST_F(WaylandClipboard, AFortyThousandCharacterPasswordsEncodingIsPastedWhole) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", std::string(40000, 'w')}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  ASSERT_TRUE(encoded) << outcome.out.substr(0, 200);
+  ASSERT_EQ(encoded->size(), 80004u);
+  for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
+    std::string pasted = Paste(type);
+    EXPECT_EQ(pasted.size(), encoded->size()) << type;
+    EXPECT_TRUE(pasted == *encoded) << type;
+  }
 }
 
 TEST_F(WaylandClipboard, ACompositorThatIsNotThereFailsAfterTheTwoLines) {
