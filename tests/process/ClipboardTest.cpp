@@ -14,6 +14,7 @@
 #include <future>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "BareCompositor.h"
 #include "ProcessMemory.h"
@@ -186,6 +187,12 @@ TEST_F(RealClipboard, TheServingChildHoldsNothingOfItsCallerAndOutlivesAHangUp) 
     else
       EXPECT_TRUE(target.starts_with("socket:")) << number << " " << target;  // its X connection only
   }
+  // A session of its own: no terminal's job control reaches it.
+  std::string stat = ReadFile(proc + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string state, parent, group, session;
+  fields >> state >> parent >> group >> session;
+  EXPECT_EQ(session, std::to_string(children[0])) << stat;
   EXPECT_EQ(kill(children[0], SIGHUP), 0);
   EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
   EXPECT_EQ(ServingChildren(Server, "DISPLAY=" + display), children);

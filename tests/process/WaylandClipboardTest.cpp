@@ -131,6 +131,24 @@ TEST_F(WaylandClipboard, EveryTextTypeGivesThePrintedTextAndTheHintSaysSecret) {
   EXPECT_EQ(Paste("x-kde-passwordManagerHint"), "secret");
 }
 
+// It runs as the desktop user, who may not read its memory: not dumpable,
+// its /proc files are root's.
+TEST_F(WaylandClipboard, TheServingProcessIsNotDumpable) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<pid_t> children = ServingChildren(Server(), Entry());
+  ASSERT_EQ(children.size(), 1u);
+  struct stat process {}, memory {};
+  std::string proc = "/proc/" + std::to_string(children[0]);
+  ASSERT_EQ(stat(proc.c_str(), &process), 0);
+  ASSERT_EQ(stat((proc + "/mem").c_str(), &memory), 0);
+  EXPECT_NE(process.st_uid, 0u);  // the desktop user's process
+  EXPECT_EQ(memory.st_uid, 0u);
+  Outcome read = AsDesktopUser({"/bin/cat", proc + "/environ"}, display);
+  EXPECT_NE(read.status, 0);
+  EXPECT_EQ(read.out, "");
+}
+
 TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
   ASSERT_EQ(outcome.status, 0) << outcome.err;

@@ -97,6 +97,10 @@ bool ServeOnce(wl_display* d, Session& session, bool withCompositor) {
     while (wl_display_prepare_read(d) != 0) {
       if (wl_display_dispatch_pending(d) < 0) return false;
     }
+    if (session.cancelled || session.finished) {
+      wl_display_cancel_read(d);
+      return true;
+    }
     if (wl_display_flush(d) < 0 && errno != EAGAIN) {
       wl_display_cancel_read(d);
       return false;
