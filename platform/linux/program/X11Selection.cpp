@@ -48,9 +48,13 @@ Atoms InternAtoms(xcb_connection_t* c) {
 }
 
 // The server's time now, as ICCCM asks owners to use: a zero-length change
-// of a property on our own window, read back from its PropertyNotify.
-xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t window) {
+// of a property on our own window, read back from its PropertyNotify. Asked
+// for before the atoms, so that their round trip brings it too.
+void AskServerTime(xcb_connection_t* c, xcb_window_t window) {
   xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+}
+
+xcb_timestamp_t ServerTime(xcb_connection_t* c) {
   xcb_flush(c);
   while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
     if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
@@ -176,8 +180,9 @@ void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
   const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+  AskServerTime(c, window);
   Atoms atoms = InternAtoms(c);
-  xcb_timestamp_t owned = ServerTime(c, window);
+  xcb_timestamp_t owned = ServerTime(c);
   xcb_set_selection_owner(c, window, atoms.clipboard, owned);
   Reply<xcb_get_selection_owner_reply_t> owner(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms.clipboard), nullptr));
