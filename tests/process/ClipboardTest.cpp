@@ -103,9 +103,9 @@ TEST_F(RealClipboard, EveryTextTargetGivesThePrintedTextAndTheHintSaysSecret) {
     targets.insert(listed.substr(start, end - start));
     start = end + 1;
   }
-  EXPECT_EQ(targets, (std::set<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING",
-                                            "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT",
-                                            "x-kde-passwordManagerHint"}))
+  EXPECT_EQ(targets,
+            (std::set<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "text/plain;charset=utf-8",
+                                   "text/plain", "STRING", "TEXT", "x-kde-passwordManagerHint"}))
       << listed;
   for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"})
     EXPECT_EQ(ReadClipboard(target), encoded) << target;  // no line end added
@@ -302,8 +302,12 @@ TEST_F(RealClipboard, MultipleAnswersEachPairAndRefusesWhatIsNotOffered) {
   xcb_atom_t pairs = requestor.Atom("CONDIVO_TEST_PAIRS"), text = requestor.Atom("CONDIVO_TEST_TEXT"),
              image = requestor.Atom("CONDIVO_TEST_IMAGE"), hint = requestor.Atom("CONDIVO_TEST_HINT"),
              none = XCB_ATOM_NONE;
-  std::vector<xcb_atom_t> asked = {requestor.Atom("UTF8_STRING"), text, requestor.Atom("image/png"), image,
-                                   requestor.Atom("x-kde-passwordManagerHint"), hint};
+  std::vector<xcb_atom_t> asked = {requestor.Atom("UTF8_STRING"),
+                                   text,
+                                   requestor.Atom("image/png"),
+                                   image,
+                                   requestor.Atom("x-kde-passwordManagerHint"),
+                                   hint};
   requestor.SetAtoms(pairs, requestor.Atom("ATOM_PAIR"), asked);
   requestor.Ask(requestor.Atom("MULTIPLE"), pairs);
   std::optional<xcb_atom_t> answered = requestor.Answer(std::chrono::seconds(10));

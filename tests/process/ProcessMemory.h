@@ -10,8 +10,8 @@
 namespace ProcessTest {
 
 struct MemoryScan {
-  std::size_t bytesRead = 0;           // over all the mappings read
-  std::vector<std::string> foundIn;    // "needle index @ mapping" for each hit
+  std::size_t bytesRead = 0;         // over all the mappings read
+  std::vector<std::string> foundIn;  // "needle index @ mapping" for each hit
 };
 
 // Looks for each needle in every readable mapping of pid.

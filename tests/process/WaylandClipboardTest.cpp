@@ -138,7 +138,8 @@ TEST_F(WaylandClipboard, TheServingProcessIsNotDumpable) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::vector<pid_t> children = ServingChildren(Server(), Entry());
   ASSERT_EQ(children.size(), 1u);
-  struct stat process {}, memory {};
+  struct stat process {
+  }, memory{};
   std::string proc = "/proc/" + std::to_string(children[0]);
   ASSERT_EQ(stat(proc.c_str(), &process), 0);
   ASSERT_EQ(stat((proc + "/mem").c_str(), &memory), 0);

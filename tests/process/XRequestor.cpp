@@ -25,7 +25,9 @@ XRequestor::~XRequestor() {
   if (connection_ != nullptr) xcb_disconnect(connection_);
 }
 
-void XRequestor::Sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+void XRequestor::Sync() {
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
 
 xcb_atom_t XRequestor::Atom(const std::string& name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -58,8 +60,7 @@ std::optional<xcb_atom_t> XRequestor::Answer(std::chrono::milliseconds bound) {
 
 std::pair<std::string, xcb_atom_t> XRequestor::Property(xcb_atom_t property) {
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24),
-      nullptr);
+      connection_, xcb_get_property(connection_, 0, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
   if (reply == nullptr) return {};
   std::string bytes(static_cast<const char*>(xcb_get_property_value(reply)),
                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));  // in bytes

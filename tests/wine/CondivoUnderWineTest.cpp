@@ -194,9 +194,9 @@ TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboardNorCli
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), EncodedLine(run.out));
   std::vector<std::string> after = formats();
   // Each with a DWORD 0, in the order of its bytes.
-  const std::vector<std::string> marks = {
-      "CanIncludeInClipboardHistory 00000000", "CanUploadToCloudClipboard 00000000",
-      "ExcludeClipboardContentFromMonitorProcessing 00000000", "Clipboard Viewer Ignore 00000000"};
+  const std::vector<std::string> marks = {"CanIncludeInClipboardHistory 00000000", "CanUploadToCloudClipboard 00000000",
+                                          "ExcludeClipboardContentFromMonitorProcessing 00000000",
+                                          "Clipboard Viewer Ignore 00000000"};
   EXPECT_EQ(registered(after), std::set<std::string>(marks.begin(), marks.end()));
   // All before the text: had a mark failed, the text would not be there unmarked.
   auto text = std::find(after.begin(), after.end(), unicodeText);

@@ -29,6 +29,7 @@ class SelectionReport {
   // False when the parent is gone (the run was interrupted): the child then
   // gives up the selection instead of serving it.
   bool Send(SelectionStart start, const std::string& reason = {});
+
  private:
   int fd_;
   pid_t parent_;

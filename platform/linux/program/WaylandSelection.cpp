@@ -115,8 +115,8 @@ bool ServeOnce(wl_display* d, Session& session, bool withCompositor) {
   }
   int timeout = -1;
   if (!session.pastes.empty())
-    timeout = static_cast<int>(std::max<long long>(
-        0, std::chrono::ceil<std::chrono::milliseconds>(nearest - now).count()));
+    timeout =
+        static_cast<int>(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(nearest - now).count()));
   int polled = ::poll(ready.data(), ready.size(), timeout);
   bool connected = true;
   if (withCompositor) {

@@ -33,9 +33,9 @@ struct Atoms {
 };
 
 Atoms InternAtoms(xcb_connection_t* c) {
-  const std::string_view names[] = {"CLIPBOARD",        "TARGETS",     "TIMESTAMP",    "MULTIPLE",
-                                    "ATOM_PAIR",        Utf8TextTarget, PlainTextMime, PlainTextShortMime,
-                                    AnyTextTarget,      PasswordHintTarget};
+  const std::string_view names[] = {"CLIPBOARD",   "TARGETS",         "TIMESTAMP",   "MULTIPLE",
+                                    "ATOM_PAIR",   Utf8TextTarget,    PlainTextMime, PlainTextShortMime,
+                                    AnyTextTarget, PasswordHintTarget};
   xcb_intern_atom_cookie_t cookies[std::size(names)];
   for (std::size_t i = 0; i < std::size(names); ++i)
     cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(names[i].size()), names[i].data());
@@ -99,8 +99,7 @@ bool AnswerMultiple(xcb_connection_t* c, const Atoms& atoms, xcb_window_t reques
   bool refused = false;
   for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
     if (list[i + 1] == XCB_ATOM_NONE) continue;
-    bool offered =
-        list[i] != atoms.multiple && AnswerTarget(c, atoms, requestor, list[i], list[i + 1], owned, text);
+    bool offered = list[i] != atoms.multiple && AnswerTarget(c, atoms, requestor, list[i], list[i + 1], owned, text);
     if (!offered) {
       list[i + 1] = XCB_ATOM_NONE;
       refused = true;
