@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <set>
 
 #include "RunProcess.h"
@@ -195,6 +197,41 @@ TEST_F(WaylandClipboard, AFortyThousandCharacterPasswordsEncodingIsPastedWhole) 
     EXPECT_EQ(pasted.size(), encoded->size()) << type;
     EXPECT_TRUE(pasted == *encoded) << type;
   }
+}
+
+// A reader that stops reading holds up no other paste: with one stalled
+// (the serving process holds its pipe, with more to write), another paste
+// is answered whole, well before the stalled one's 5 s are up.
+TEST_F(WaylandClipboard, AStalledReaderHoldsUpNoOtherPaste) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", std::string(100000, 's')}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  ASSERT_TRUE(encoded);
+  std::vector<pid_t> children = ServingChildren(Server(), Entry());
+  ASSERT_EQ(children.size(), 1u);
+  std::string fds = "/proc/" + std::to_string(children[0]) + "/fd";
+  auto pipesHeld = [&] {
+    int pipes = 0;
+    std::error_code gone;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, gone))
+      if (std::filesystem::read_symlink(fd.path(), gone).string().starts_with("pipe:")) ++pipes;
+    return pipes;
+  };
+  // sleep reads nothing: wl-paste stops reading once its output pipe is full.
+  auto stalled = std::async(std::launch::async, [] {
+    return AsDesktopUser({"/bin/sh", "-c", "wl-paste --no-newline | sleep 10"}, display);
+  });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pipesHeld() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(pipesHeld(), 1) << "the first paste never stalled";
+  auto start = std::chrono::steady_clock::now();
+  std::string pasted = Paste();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(pasted.size(), encoded->size());
+  EXPECT_TRUE(pasted == *encoded);
+  EXPECT_LT(elapsed, std::chrono::seconds(4));
+  stalled.get();
 }
 
 TEST_F(WaylandClipboard, ACompositorThatIsNotThereFailsAfterTheTwoLines) {
