@@ -113,7 +113,9 @@ pid_t Spawn(const std::string& program, ClipboardServer server, int textFd, int 
 }
 
 // Reads the child's answer: one byte of SelectionStart, then the reason,
-// until the child closes its end. False when bound passed first.
+// until the child closes its end; Serving has no reason, so it is whole at
+// once, without waiting for the child to be scheduled again to close. False
+// when bound passed first.
 bool ReadAnswer(int fd, std::chrono::milliseconds bound, std::string& bytes) {
   auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {
@@ -126,7 +128,7 @@ bool ReadAnswer(int fd, std::chrono::milliseconds bound, std::string& bytes) {
     char buffer[512];
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-    if (n == 0) return true;
+    if (n == 0 || bytes == std::string(1, static_cast<char>(SelectionStart::Serving))) return true;
     if (n < 0 && errno != EINTR) Failed(errno, "read");
   }
 }
