@@ -139,7 +139,7 @@ TEST_F(RealClipboard, ACaptureReturnsAtOnceAndTheClipboardHoldsTheTextAfterwards
     EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r")) << outcome.out;
     std::string encoded = EncodedFrom(outcome.out + "\n");
     EXPECT_EQ(ReadClipboard(), encoded);
-    EXPECT_EQ(ServingChildren(Server, "DISPLAY=" + display).size(), 1u);  // the next run's took over
+    EXPECT_EQ(TheServingChild(Server, "DISPLAY=" + display).size(), 1u);  // the next run's took over
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(RealClipboard, TheServingChildHoldsNothingOfItsCallerAndOutlivesAHangUp) 
   Outcome outcome =
       ProcessTest::Run({"/bin/sh", "-c", "exec 7<\"$1\"; exec \"$0\" -p x", CONDIVO_PROGRAM, folder}, options);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  std::vector<pid_t> children = ServingChildren(Server, "DISPLAY=" + display);
+  std::vector<pid_t> children = TheServingChild(Server, "DISPLAY=" + display);
   ASSERT_EQ(children.size(), 1u);
   std::string proc = "/proc/" + std::to_string(children[0]);
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/cwd"), "/");
@@ -216,7 +216,7 @@ TEST_F(RealClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = Encode("x", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::string entry = "DISPLAY=" + display;
-  EXPECT_EQ(ServingChildren(Server, entry).size(), 1u);
+  EXPECT_EQ(TheServingChild(Server, entry).size(), 1u);
   // xclip serves one paste, which ends it too.
   Options options;
   options.environment = {{"DISPLAY", display}};
@@ -283,7 +283,7 @@ TEST_F(RealClipboard, TheServingProcessMemoryHoldsNoCopyOfTheClearPassword) {
   Outcome outcome = Encode(clear, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::string encoded = EncodedFrom(outcome.out);
-  std::vector<pid_t> children = ServingChildren(Server, "DISPLAY=" + display);
+  std::vector<pid_t> children = TheServingChild(Server, "DISPLAY=" + display);
   ASSERT_EQ(children.size(), 1u);
   MemoryScan scan = ScanMemory(children[0], {clear, utf16, latin1, start, startUtf16, encoded});
   EXPECT_GT(scan.bytesRead, 100000u);
@@ -331,7 +331,7 @@ TEST_F(RealClipboard, ARequestBeforeAnotherClientCopiesIsAnsweredWhole) {
     Outcome outcome = Encode(std::string(length, 'p'),
                              {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    std::vector<pid_t> children = ServingChildren(Server, "DISPLAY=" + display);
+    std::vector<pid_t> children = TheServingChild(Server, "DISPLAY=" + display);
     ASSERT_EQ(children.size(), 1u);
     XRequestor reader(display), copier(display);
     ASSERT_TRUE(reader.connected() && copier.connected());

@@ -138,7 +138,7 @@ TEST_F(WaylandClipboard, EveryTextTypeGivesThePrintedTextAndTheHintSaysSecret) {
 TEST_F(WaylandClipboard, TheServingProcessIsNotDumpable) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  std::vector<pid_t> children = ServingChildren(Server(), Entry());
+  std::vector<pid_t> children = TheServingChild(Server(), Entry());
   ASSERT_EQ(children.size(), 1u);
   struct stat process {
   }, memory{};
@@ -155,7 +155,7 @@ TEST_F(WaylandClipboard, TheServingProcessIsNotDumpable) {
 TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ServingChildren(Server(), Entry()).size(), 1u);
+  EXPECT_EQ(TheServingChild(Server(), Entry()).size(), 1u);
   // wl-copy serves one paste, which ends it too.
   Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy --paste-once >/dev/null 2>&1"}, display);
   ASSERT_EQ(copied.status, 0) << copied.err;
@@ -207,7 +207,7 @@ TEST_F(WaylandClipboard, AStalledReaderHoldsUpNoOtherPaste) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
   ASSERT_TRUE(encoded);
-  std::vector<pid_t> children = ServingChildren(Server(), Entry());
+  std::vector<pid_t> children = TheServingChild(Server(), Entry());
   ASSERT_EQ(children.size(), 1u);
   std::string fds = "/proc/" + std::to_string(children[0]) + "/fd";
   auto pipesHeld = [&] {
