@@ -58,13 +58,14 @@ else()
   install(FILES ${CMAKE_BINARY_DIR}/docs/changelog.gz DESTINATION ${CONDIVO_INSTALL_DOCDIR})
 
   # lintian counts a binary as fortified when it calls a checked variant
-  # (__memcpy_chk, ...). No call in the connection layer has a size the
-  # compiler knows, so built with _FORTIFY_SOURCE it has none to show;
-  # such a build says so.
+  # (__memcpy_chk, ...). No call in the connection layer or in
+  # condivo-clipboard has a size the compiler cannot prove safe, so built
+  # with _FORTIFY_SOURCE they have none to show; such a build says so.
   if(CMAKE_CXX_FLAGS MATCHES "-D_FORTIFY_SOURCE=[1-9]")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lintian/condivo CONTENT
 "# Compiled with _FORTIFY_SOURCE; no call in it has a size known when compiled.
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoNetModule>]
+condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoClipboardModule>]
 ")
     install(FILES ${CMAKE_BINARY_DIR}/lintian/condivo DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
   endif()

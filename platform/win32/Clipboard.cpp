@@ -97,9 +97,14 @@ UINT RegisteredFormat(const wchar_t* name) {
 }
 
 // The formats Windows reads before it keeps a clipboard in its history
-// (Win+V) or sends it to the user's other devices: a DWORD 0 says no.
+// (Win+V) or sends it to the user's other devices: a DWORD 0 says no. The
+// other two are read by clipboard managers by their presence alone
+// (ExcludeClipboardContentFromMonitorProcessing by Windows too, for every
+// format of the clipboard; Clipboard Viewer Ignore by Ditto and CopyQ 8);
+// they carry the same DWORD, which nobody reads.
 void MarkAsSecret() {
-  for (const wchar_t* name : {L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
+  for (const wchar_t* name : {L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard",
+                              L"ExcludeClipboardContentFromMonitorProcessing", L"Clipboard Viewer Ignore"}) {
     const DWORD no = 0;
     Put(RegisteredFormat(name), GlobalCopy(&no, sizeof no));
   }

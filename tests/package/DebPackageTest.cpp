@@ -90,7 +90,8 @@ TEST(DebPackage, HoldsTheProgramItsConnectionLayerItsManualAndItsDocumentsOwnedB
       continue;
     }
     files.insert(path);
-    EXPECT_EQ(mode, path == "./usr/bin/condivo" ? "-rwxr-xr-x" : "-rw-r--r--") << line;
+    bool program = path == "./usr/bin/condivo" || path == "./usr/" CLIPBOARD_MODULE_INSTALLED;  // condivo-clipboard
+    EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
   }
   EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
                                           "./usr/" CLIPBOARD_MODULE_INSTALLED, "./usr/share/man/man1/condivo.1.gz",

@@ -12,19 +12,25 @@
 #include <csignal>
 #include <filesystem>
 #include <future>
+#include <random>
 #include <set>
+#include <sstream>
 
 #include "BareCompositor.h"
+#include "ProcessMemory.h"
 #include "RunProcess.h"
 #include "ServingChildren.h"
 #include "TestFolder.h"
 #include "TestText.h"
+#include "XRequestor.h"
 #include "XServer.h"
 
 using namespace ProcessTest;
 
 namespace {
 
+// What serves the clipboard once the run has ended.
+const std::string Server = CONDIVO_CLIPBOARD_SERVER;
 const std::string SystemPath = "/usr/local/bin:/usr/bin:/bin";
 // No helper can be found there: what the clipboard holds, the program put.
 const std::string NoHelpers = "/nonexistent";
@@ -61,7 +67,7 @@ class RealClipboard : public testing::Test {
   // The server's end ends whatever still serves on it.
   static void TearDownTestSuite() {
     StopXServer(server);
-    EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, "DISPLAY=" + display, std::chrono::seconds(1)));
+    EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + display, std::chrono::seconds(1)));
   }
 
   static Outcome Xclip(const std::vector<std::string>& arguments, const std::string& on = display) {
@@ -97,8 +103,9 @@ TEST_F(RealClipboard, EveryTextTargetGivesThePrintedTextAndTheHintSaysSecret) {
     targets.insert(listed.substr(start, end - start));
     start = end + 1;
   }
-  EXPECT_EQ(targets, (std::set<std::string>{"TARGETS", "TIMESTAMP", "UTF8_STRING", "text/plain;charset=utf-8",
-                                            "text/plain", "STRING", "TEXT", "x-kde-passwordManagerHint"}))
+  EXPECT_EQ(targets,
+            (std::set<std::string>{"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING", "text/plain;charset=utf-8",
+                                   "text/plain", "STRING", "TEXT", "x-kde-passwordManagerHint"}))
       << listed;
   for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"})
     EXPECT_EQ(ReadClipboard(target), encoded) << target;  // no line end added
@@ -135,7 +142,7 @@ TEST_F(RealClipboard, ACaptureReturnsAtOnceAndTheClipboardHoldsTheTextAfterwards
     EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r")) << outcome.out;
     std::string encoded = EncodedFrom(outcome.out + "\n");
     EXPECT_EQ(ReadClipboard(), encoded);
-    EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display).size(), 1u);  // the next run's took over
+    EXPECT_EQ(TheServingChild(Server, "DISPLAY=" + display).size(), 1u);  // the next run's took over
   }
 }
 
@@ -171,7 +178,7 @@ TEST_F(RealClipboard, TheServingChildHoldsNothingOfItsCallerAndOutlivesAHangUp) 
   Outcome outcome =
       ProcessTest::Run({"/bin/sh", "-c", "exec 7<\"$1\"; exec \"$0\" -p x", CONDIVO_PROGRAM, folder}, options);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  std::vector<pid_t> children = ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display);
+  std::vector<pid_t> children = TheServingChild(Server, "DISPLAY=" + display);
   ASSERT_EQ(children.size(), 1u);
   std::string proc = "/proc/" + std::to_string(children[0]);
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/cwd"), "/");
@@ -183,9 +190,15 @@ TEST_F(RealClipboard, TheServingChildHoldsNothingOfItsCallerAndOutlivesAHangUp) 
     else
       EXPECT_TRUE(target.starts_with("socket:")) << number << " " << target;  // its X connection only
   }
+  // A session of its own: no terminal's job control reaches it.
+  std::string stat = ReadFile(proc + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string state, parent, group, session;
+  fields >> state >> parent >> group >> session;
+  EXPECT_EQ(session, std::to_string(children[0])) << stat;
   EXPECT_EQ(kill(children[0], SIGHUP), 0);
   EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
-  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, "DISPLAY=" + display), children);
+  EXPECT_EQ(ServingChildren(Server, "DISPLAY=" + display), children);
   RemoveTestFolder(folder);
 }
 
@@ -206,7 +219,7 @@ TEST_F(RealClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = Encode("x", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::string entry = "DISPLAY=" + display;
-  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, entry).size(), 1u);
+  EXPECT_EQ(TheServingChild(Server, entry).size(), 1u);
   // xclip serves one paste, which ends it too.
   Options options;
   options.environment = {{"DISPLAY", display}};
@@ -214,7 +227,7 @@ TEST_F(RealClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome copied = ProcessTest::Run(
       {"/bin/sh", "-c", "printf other | /usr/bin/xclip -selection clipboard -loops 1 >/dev/null 2>&1"}, options);
   ASSERT_EQ(copied.status, 0) << copied.err;
-  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server, entry, std::chrono::seconds(1)));
   EXPECT_EQ(ReadClipboard(), "other");
 }
 
@@ -224,15 +237,15 @@ TEST_F(RealClipboard, TheServingChildEndsWithItsXServer) {
   Outcome outcome = Encode("x", {{"DISPLAY", own.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   std::string entry = "DISPLAY=" + own.display;
-  EXPECT_EQ(ServingChildren(CONDIVO_PROGRAM, entry).size(), 1u);
+  EXPECT_EQ(ServingChildren(Server, entry).size(), 1u);
   StopXServer(own);
-  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server, entry, std::chrono::seconds(1)));
 }
 
-// The module that serves the clipboard is part of the installation: a
+// The program that serves the clipboard is part of the installation: a
 // program without it says so, after the two lines, instead of a helper's
 // unmarked copy.
-TEST_F(RealClipboard, AProgramWithoutItsClipboardModuleSaysWhereItLooked) {
+TEST_F(RealClipboard, AProgramWithoutItsClipboardServerSaysWhereItLooked) {
   std::string folder = MakeTestFolder();
   std::filesystem::copy_file(CONDIVO_PROGRAM, folder + "/condivo");
   std::filesystem::permissions(folder + "/condivo", std::filesystem::perms::owner_all);
@@ -242,10 +255,115 @@ TEST_F(RealClipboard, AProgramWithoutItsClipboardModuleSaysWhereItLooked) {
   Outcome outcome = ProcessTest::Run({folder + "/condivo", "-p", "x"}, options);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
-  EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: no " + folder + "/libcondivo-clipboard.so, "))
-      << outcome.err;
+  EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: no " + folder + "/condivo-clipboard, ")) << outcome.err;
   EXPECT_TRUE(ServingChildren(folder + "/condivo", "DISPLAY=" + display).empty());
   RemoveTestFolder(folder);
+}
+
+// The serving process is a program image of its own, handed the encoded
+// text only: nowhere in its memory is the clear password, in any of the
+// forms the run held it in (its argument's UTF-8, the UTF-16 text, the
+// bytes the cipher takes), while the encoded text is there.
+TEST_F(RealClipboard, TheServingProcessMemoryHoldsNoCopyOfTheClearPassword) {
+  std::mt19937 random(std::random_device{}());
+  std::string letters;
+  for (int i = 0; i < 16; ++i) letters += static_cast<char>('a' + random() % 26);
+  const std::string clear = "Clear-" + letters + "\u00E8";  // è: UTF-8 C3 A8, Latin-1 E8
+  std::string utf16, latin1;
+  for (char byte : "Clear-" + letters) {
+    utf16 += byte;
+    utf16 += '\0';
+    latin1 += byte;
+  }
+  utf16 += "\xE8";
+  utf16 += '\0';
+  latin1 += "\xE8";
+  // The start alone would do for a copy cut short.
+  const std::string start = "Clear-" + letters.substr(0, 8);
+  std::string startUtf16;
+  for (char byte : start) startUtf16 += std::string{byte, '\0'};
+
+  Outcome outcome = Encode(clear, {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::string encoded = EncodedFrom(outcome.out);
+  std::vector<pid_t> children = TheServingChild(Server, "DISPLAY=" + display);
+  ASSERT_EQ(children.size(), 1u);
+  MemoryScan scan = ScanMemory(children[0], {clear, utf16, latin1, start, startUtf16, encoded});
+  EXPECT_GT(scan.bytesRead, 100000u);
+  ASSERT_FALSE(scan.foundIn.empty());  // the encoded text, which it serves
+  for (const std::string& hit : scan.foundIn) EXPECT_TRUE(hit.starts_with("5 @ ")) << "found " << hit;
+  EXPECT_EQ(ReadClipboard(), encoded);
+}
+
+// MULTIPLE, asked for by a client of our own: each pair answered on its
+// property, the one it does not offer answered with None.
+TEST_F(RealClipboard, MultipleAnswersEachPairAndRefusesWhatIsNotOffered) {
+  Outcome outcome = Encode("s3cret", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  XRequestor requestor(display);
+  ASSERT_TRUE(requestor.connected());
+  xcb_atom_t pairs = requestor.Atom("CONDIVO_TEST_PAIRS"), text = requestor.Atom("CONDIVO_TEST_TEXT"),
+             image = requestor.Atom("CONDIVO_TEST_IMAGE"), hint = requestor.Atom("CONDIVO_TEST_HINT"),
+             none = XCB_ATOM_NONE;
+  std::vector<xcb_atom_t> asked = {requestor.Atom("UTF8_STRING"),
+                                   text,
+                                   requestor.Atom("image/png"),
+                                   image,
+                                   requestor.Atom("x-kde-passwordManagerHint"),
+                                   hint};
+  requestor.SetAtoms(pairs, requestor.Atom("ATOM_PAIR"), asked);
+  requestor.Ask(requestor.Atom("MULTIPLE"), pairs);
+  std::optional<xcb_atom_t> answered = requestor.Answer(std::chrono::seconds(10));
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(*answered, pairs);
+  std::vector<xcb_atom_t> expected = asked;
+  expected[3] = none;
+  std::string back = requestor.Property(pairs).first;
+  EXPECT_EQ(back, std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * sizeof(xcb_atom_t)));
+  EXPECT_EQ(requestor.Property(text).first, EncodedFrom(outcome.out));
+  EXPECT_EQ(requestor.Property(image).first, "");
+  EXPECT_EQ(requestor.Property(hint).first, "secret");
+}
+
+// A paste the serving process was asked for before another client copied
+// is answered, even when it reads both only afterwards: it is paused while
+// the request and the loss of the selection reach it.
+TEST_F(RealClipboard, ARequestBeforeAnotherClientCopiesIsAnsweredWhole) {
+  for (std::size_t length : {6u, 40000u}) {
+    SCOPED_TRACE(length);
+    Outcome outcome = Encode(std::string(length, 'p'),
+                             {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<pid_t> children = TheServingChild(Server, "DISPLAY=" + display);
+    ASSERT_EQ(children.size(), 1u);
+    XRequestor reader(display), copier(display);
+    ASSERT_TRUE(reader.connected() && copier.connected());
+    xcb_atom_t property = reader.Atom("CONDIVO_TEST_PASTE");
+    ASSERT_EQ(kill(children[0], SIGSTOP), 0);
+    reader.Ask(reader.Atom("UTF8_STRING"), property);
+    copier.TakeClipboard();
+    ASSERT_EQ(kill(children[0], SIGCONT), 0);
+    std::optional<xcb_atom_t> answered = reader.Answer(std::chrono::seconds(10));
+    ASSERT_TRUE(answered) << "no SelectionNotify";
+    EXPECT_EQ(*answered, property);
+    EXPECT_EQ(reader.Property(property).first, EncodedFrom(outcome.out));
+    EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + display, std::chrono::seconds(5)));
+  }
+}
+
+// A WAYLAND_DISPLAY that no compositor answers to, left from another
+// session, does not keep an X session from its clipboard.
+TEST_F(RealClipboard, AStaleWaylandNameLeavesTheXClipboardServed) {
+  std::string bin = MakeTestFolder();
+  for (const char* helper : {"xclip", "xsel", "wl-copy"}) WriteClipboardStandIn(bin, helper);
+  Outcome outcome = Encode("pass", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", UnreachableWayland}, {"PATH", bin}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadClipboard(), EncodedFrom(outcome.out));
+  EXPECT_EQ(ReadClipboard("x-kde-passwordManagerHint"), "secret");
+  for (const char* helper : {"xclip", "xsel", "wl-copy"})
+    EXPECT_FALSE(std::filesystem::exists(bin + "/" + helper + ".args")) << helper;
+  RemoveTestFolder(bin);
 }
 
 TEST_F(RealClipboard, AnXServerThatIsNotThereFailsAfterTheTwoLines) {
@@ -328,7 +446,7 @@ TEST(SilentDisplay, IsGivenUpAfterThreeSecondsWithStatus1AfterTheTwoLines) {
     EXPECT_EQ(outcome.err, "Clipboard unavailable: " + c.server_name + " did not answer within 3 s\r\n");
     EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
     EXPECT_LT(elapsed, std::chrono::seconds(5));
-    EXPECT_TRUE(ServingChildren(CONDIVO_PROGRAM, c.variable + "=" + c.server.name).empty());  // ended, not left
+    EXPECT_TRUE(ServingChildren(Server, c.variable + "=" + c.server.name).empty());  // ended, not left
   }
   RemoveTestFolder(folder);
 }
@@ -409,6 +527,25 @@ TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
   }
 }
 
+// A helper ended by a signal has not copied anything, whatever it read.
+TEST_F(ClipboardHelpers, AHelperEndedByASignalIsAFailure) {
+  struct Case {
+    std::optional<std::string> wayland, display;
+    std::string helper;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, UnreachableX, "xclip"},
+                                         {std::nullopt, UnreachableX, "xsel"},
+                                         {UnreachableWayland, std::nullopt, "wl-copy"}}) {
+    std::string bin = MakeTestFolder();
+    WriteFile(bin + "/" + c.helper, "#!/bin/sh\ncat >/dev/null\nkill -KILL $$\n", /*executable=*/true);
+    Outcome outcome = Encode("x", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", bin}});
+    EXPECT_EQ(outcome.status, 1) << c.helper;
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
+    EXPECT_EQ(outcome.err, "Clipboard unavailable: " + c.helper + " was ended by signal 9\r\n");
+    RemoveTestFolder(bin);
+  }
+}
+
 // Interrupted while it waits for the display server, the run leaves no
 // child behind to take the selection later.
 TEST(SilentDisplay, AnInterruptedRunLeavesNoChild) {
@@ -419,7 +556,7 @@ TEST(SilentDisplay, AnInterruptedRunLeavesNoChild) {
   options.timeout = std::chrono::seconds(10);
   Outcome interrupted = ProcessTest::Run({"/usr/bin/timeout", "-s", "INT", "0.5", CONDIVO_PROGRAM, "-p", "x"}, options);
   EXPECT_EQ(interrupted.status, 124);  // timeout's own: the program did not finish
-  EXPECT_TRUE(NoneRunsWithin(CONDIVO_PROGRAM, "DISPLAY=" + server.name, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + server.name, std::chrono::seconds(1)));
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ const std::vector<std::vector<std::string>> NetCommands = {{"-c", "\\\\127.0.0.1
 
 TEST_F(NetLayerLoad, EncodingNeedsNoLayer) {
   std::string program = LoneProgram("bin");
-  // The clipboard's own module, which -p with a display does need.
-  fs::copy_file(CONDIVO_CLIPBOARD_MODULE, folder + "/bin/" + fs::path(CONDIVO_CLIPBOARD_MODULE).filename().string());
+  // The clipboard's own server, which -p with a display does need.
+  fs::copy_file(CONDIVO_CLIPBOARD_SERVER, folder + "/bin/" + fs::path(CONDIVO_CLIPBOARD_SERVER).filename().string());
   WriteClipboardStandIn(folder, "xclip");
   Outcome outcome = Condivo(program, {"-p", "x"});
   EXPECT_TRUE(TestText::EncodedPasswordOf(outcome.out)) << outcome.out;

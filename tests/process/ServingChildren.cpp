@@ -43,6 +43,17 @@ std::vector<pid_t> ServingChildren(const std::string& program, const std::string
   return found;
 }
 
+std::vector<pid_t> TheServingChild(const std::string& program, const std::string& variable,
+                                   std::chrono::milliseconds bound) {
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  std::vector<pid_t> found = ServingChildren(program, variable);
+  while (found.size() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    found = ServingChildren(program, variable);
+  }
+  return found;
+}
+
 bool NoneRunsWithin(const std::string& program, const std::string& variable, std::chrono::milliseconds bound) {
   auto deadline = std::chrono::steady_clock::now() + bound;
   while (!ServingChildren(program, variable).empty()) {

@@ -15,6 +15,12 @@ namespace ProcessTest {
 // environment holds the entry `variable` (NAME=value).
 std::vector<pid_t> ServingChildren(const std::string& program, const std::string& variable);
 
+// The one that serves now, once the one it took over from has ended (it
+// answers its last pastes first): waits until exactly one runs, at most
+// bound, and returns those that run then.
+std::vector<pid_t> TheServingChild(const std::string& program, const std::string& variable,
+                                   std::chrono::milliseconds bound = std::chrono::seconds(5));
+
 // Waits until none of them runs, at most bound; true when none does.
 bool NoneRunsWithin(const std::string& program, const std::string& variable, std::chrono::milliseconds bound);
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <set>
 
 #include "RunProcess.h"
@@ -38,8 +40,8 @@ class WaylandClipboard : public testing::Test {
     chmod(programFolder.c_str(), 0755);
     std::filesystem::copy_file(CONDIVO_PROGRAM, programFolder + "/condivo");
     std::filesystem::copy_file(
-        CONDIVO_CLIPBOARD_MODULE,
-        programFolder + "/" + std::filesystem::path(CONDIVO_CLIPBOARD_MODULE).filename().string());
+        CONDIVO_CLIPBOARD_SERVER,
+        programFolder + "/" + std::filesystem::path(CONDIVO_CLIPBOARD_SERVER).filename().string());
   }
 
   static void TearDownTestSuite() {
@@ -79,6 +81,7 @@ class WaylandClipboard : public testing::Test {
   }
 
   static std::string Program() { return programFolder + "/condivo"; }
+  static std::string Server() { return programFolder + "/condivo-clipboard"; }
   static std::string Entry() { return "WAYLAND_DISPLAY=" + display; }
 
   static std::string session, user, display, programFolder;
@@ -130,14 +133,33 @@ TEST_F(WaylandClipboard, EveryTextTypeGivesThePrintedTextAndTheHintSaysSecret) {
   EXPECT_EQ(Paste("x-kde-passwordManagerHint"), "secret");
 }
 
+// It runs as the desktop user, who may not read its memory: not dumpable,
+// its /proc files are root's.
+TEST_F(WaylandClipboard, TheServingProcessIsNotDumpable) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<pid_t> children = TheServingChild(Server(), Entry());
+  ASSERT_EQ(children.size(), 1u);
+  struct stat process {
+  }, memory{};
+  std::string proc = "/proc/" + std::to_string(children[0]);
+  ASSERT_EQ(stat(proc.c_str(), &process), 0);
+  ASSERT_EQ(stat((proc + "/mem").c_str(), &memory), 0);
+  EXPECT_NE(process.st_uid, 0u);  // the desktop user's process
+  EXPECT_EQ(memory.st_uid, 0u);
+  Outcome read = AsDesktopUser({"/bin/cat", proc + "/environ"}, display);
+  EXPECT_NE(read.status, 0);
+  EXPECT_EQ(read.out, "");
+}
+
 TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(ServingChildren(Program(), Entry()).size(), 1u);
+  EXPECT_EQ(TheServingChild(Server(), Entry()).size(), 1u);
   // wl-copy serves one paste, which ends it too.
   Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy --paste-once >/dev/null 2>&1"}, display);
   ASSERT_EQ(copied.status, 0) << copied.err;
-  EXPECT_TRUE(NoneRunsWithin(Program(), Entry(), std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server(), Entry(), std::chrono::seconds(1)));
   EXPECT_EQ(Paste(), "other");
 }
 
@@ -156,10 +178,60 @@ TEST_F(WaylandClipboard, TheServingChildEndsWithItsCompositor) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, socket, {}, own + "/sway/xdg");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   std::string entry = "XDG_RUNTIME_DIR=" + own + "/sway/xdg";
-  EXPECT_EQ(ServingChildren(Program(), entry).size(), 1u);
+  EXPECT_EQ(ServingChildren(Server(), entry).size(), 1u);
   ProcessTest::Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/sway-stop.sh", own + "/sway"}, options);
-  EXPECT_TRUE(NoneRunsWithin(Program(), entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server(), entry, std::chrono::seconds(1)));
   RemoveTestFolder(own);
+}
+
+// More than a pipe holds (an 80,004-character encoding): the reader gets
+// every byte, written as it reads them.
+TEST_F(WaylandClipboard, AFortyThousandCharacterPasswordsEncodingIsPastedWhole) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", std::string(40000, 'w')}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  ASSERT_TRUE(encoded) << outcome.out.substr(0, 200);
+  ASSERT_EQ(encoded->size(), 80004u);
+  for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING"}) {
+    std::string pasted = Paste(type);
+    EXPECT_EQ(pasted.size(), encoded->size()) << type;
+    EXPECT_TRUE(pasted == *encoded) << type;
+  }
+}
+
+// A reader that stops reading holds up no other paste: with one stalled
+// (the serving process holds its pipe, with more to write), another paste
+// is answered whole, well before the stalled one's 5 s are up.
+TEST_F(WaylandClipboard, AStalledReaderHoldsUpNoOtherPaste) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", std::string(100000, 's')}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  ASSERT_TRUE(encoded);
+  std::vector<pid_t> children = TheServingChild(Server(), Entry());
+  ASSERT_EQ(children.size(), 1u);
+  std::string fds = "/proc/" + std::to_string(children[0]) + "/fd";
+  auto pipesHeld = [&] {
+    int pipes = 0;
+    std::error_code gone;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, gone))
+      if (std::filesystem::read_symlink(fd.path(), gone).string().starts_with("pipe:")) ++pipes;
+    return pipes;
+  };
+  // sleep reads nothing: wl-paste stops reading once its output pipe is full.
+  auto stalled = std::async(std::launch::async, [] {
+    return AsDesktopUser({"/bin/sh", "-c", "wl-paste --no-newline | sleep 10"}, display);
+  });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pipesHeld() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(pipesHeld(), 1) << "the first paste never stalled";
+  auto start = std::chrono::steady_clock::now();
+  std::string pasted = Paste();
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(pasted.size(), encoded->size());
+  EXPECT_TRUE(pasted == *encoded);
+  EXPECT_LT(elapsed, std::chrono::seconds(4));
+  stalled.get();
 }
 
 TEST_F(WaylandClipboard, ACompositorThatIsNotThereFailsAfterTheTwoLines) {

@@ -163,8 +163,9 @@ TEST(EncodeCommand, AStandardErrorThatCannotBeWrittenChangesNeitherTheClipboardN
 }
 
 // Windows keeps no clipboard in its history (Win+V), nor sends it to the
-// user's other devices, that says so in these two formats.
-TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
+// user's other devices, that says so in its two formats; clipboard managers
+// (Ditto, CopyQ) skip one that carries either of the other two.
+TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboardNorClipboardManagers) {
   std::string unicodeText = "#";
   unicodeText += std::to_string(CF_UNICODETEXT);
   // The formats in the order the clipboard lists them, which is the order
@@ -193,10 +194,11 @@ TEST(EncodeCommand, MarksTheClipboardForNeitherHistoryNorTheCloudClipboard) {
   EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), EncodedLine(run.out));
   std::vector<std::string> after = formats();
   // Each with a DWORD 0, in the order of its bytes.
-  const std::vector<std::string> marks = {"CanIncludeInClipboardHistory 00000000",
-                                          "CanUploadToCloudClipboard 00000000"};
+  const std::vector<std::string> marks = {"CanIncludeInClipboardHistory 00000000", "CanUploadToCloudClipboard 00000000",
+                                          "ExcludeClipboardContentFromMonitorProcessing 00000000",
+                                          "Clipboard Viewer Ignore 00000000"};
   EXPECT_EQ(registered(after), std::set<std::string>(marks.begin(), marks.end()));
-  // Both before the text: had a mark failed, the text would not be there unmarked.
+  // All before the text: had a mark failed, the text would not be there unmarked.
   auto text = std::find(after.begin(), after.end(), unicodeText);
   ASSERT_NE(text, after.end()) << testing::PrintToString(after);
   for (const std::string& mark : marks)

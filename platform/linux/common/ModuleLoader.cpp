@@ -17,25 +17,26 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-OpenedModule OpenProgramModule(const std::string& fileName, const std::string& folderFromProgram) {
+ProgramFile FindProgramFile(const std::string& fileName, const std::string& folderFromProgram) {
   std::string folder = ProgramFolder();
-  if (folder.empty()) return {nullptr, "cannot read /proc/self/exe"};
+  if (folder.empty()) return {{}, "cannot read /proc/self/exe"};
   std::string installed = folder + folderFromProgram;
   installed += '/';
   installed += fileName;
   std::string tried;
   for (const std::string& candidate : {folder + fileName, installed}) {
-    if (::access(candidate.c_str(), F_OK) != 0) {
-      tried += (tried.empty() ? "" : ", ") + candidate;
-      continue;
-    }
-    // What is there but does not load (a library of its own missing) is
-    // that failure, not a reason to look further.
-    if (void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return {handle, {}};
-    const char* why = ::dlerror();
-    return {nullptr, why ? why : candidate + " does not load"};
+    if (::access(candidate.c_str(), F_OK) == 0) return {candidate, {}};
+    tried += (tried.empty() ? "" : ", ") + candidate;
   }
-  return {nullptr, "no " + tried};
+  return {{}, "no " + tried};
+}
+
+OpenedModule OpenProgramModule(const std::string& fileName, const std::string& folderFromProgram) {
+  ProgramFile file = FindProgramFile(fileName, folderFromProgram);
+  if (file.path.empty()) return {nullptr, file.failure};
+  if (void* handle = ::dlopen(file.path.c_str(), RTLD_NOW | RTLD_LOCAL)) return {handle, {}};
+  const char* why = ::dlerror();
+  return {nullptr, why ? why : file.path + " does not load"};
 }
 
 }  // namespace Platform

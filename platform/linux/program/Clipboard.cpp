@@ -1,34 +1,29 @@
 #include "Platform/Clipboard.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "ClipboardBounds.h"
 #include "ClipboardHelper.h"
-#include "ClipboardModuleLoader.h"
 #include "SelectionChild.h"
 #include "Utf8.h"
 
 namespace Platform {
 namespace {
 
-// From the fork to the child's word that it holds the selection: a connect,
-// a few round trips to the display server.
-constexpr std::chrono::seconds SelectionAnswerWait{3};
-
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
 
-// True when a child of ours now serves the selection; false when the
-// session's display cannot be reached that way, for the helper to try.
-bool ServedByUs(ClipboardServer server, const std::string& text, const std::string& name) {
-  SelectionAnswer answer = StartSelectionChild(
-      [&](SelectionReport& report) { ServeThroughModule(server, text, report); }, SelectionAnswerWait, name);
+// Serving when condivo-clipboard now serves the selection; otherwise why
+// the session's display cannot be served that way, for the caller to try
+// something else. A display that was reached and failed ends the run.
+SelectionStart Serve(ClipboardServer server, const std::string& text, const std::string& name) {
+  SelectionAnswer answer = StartSelectionChild(server, text, ClipboardBounds::SelectionAnswer, name);
   if (answer.start == SelectionStart::Failed) throw std::runtime_error("Clipboard unavailable: " + answer.reason);
-  return answer.start == SelectionStart::Serving;
+  return answer.start;
 }
 
 }  // namespace
@@ -38,10 +33,17 @@ bool ServedByUs(ClipboardServer server, const std::string& text, const std::stri
 // type only.
 void SetClipboardText(const std::u16string& text) {
   std::string bytes = Utf16ToUtf8(text);
+  bool x11 = IsSet("DISPLAY");
   if (IsSet("WAYLAND_DISPLAY")) {
-    if (ServedByUs(ClipboardServer::Wayland, bytes, "the Wayland compositor")) return;
-  } else if (IsSet("DISPLAY")) {
-    if (ServedByUs(ClipboardServer::X11, bytes, "the X display")) return;
+    SelectionStart start = Serve(ClipboardServer::Wayland, bytes, "the Wayland compositor");
+    if (start == SelectionStart::Serving) return;
+    // A name left from another session (an X session started from a
+    // Wayland one's terminal): the X display, if it opens, is this one's.
+    if (start == SelectionStart::Unreachable && x11 &&
+        Serve(ClipboardServer::X11, bytes, "the X display") == SelectionStart::Serving)
+      return;
+  } else if (x11) {
+    if (Serve(ClipboardServer::X11, bytes, "the X display") == SelectionStart::Serving) return;
   }
   CopyWithHelper(bytes);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ChildExit.h"
+#include "ClipboardBounds.h"
 #include "UniqueFd.h"
 #include "WriteAll.h"
 
@@ -116,9 +117,6 @@ int Spawn(Helper& helper, int inputFd, pid_t& pid) {
   return posix_spawn(&pid, helper.path.c_str(), &actions, &attributes, argv.data(), environ);
 }
 
-// The helpers hand the selection to a child of their own and exit at once.
-constexpr std::chrono::seconds HelperWait{5};
-
 }  // namespace
 
 void CopyWithHelper(const std::string& text) {
@@ -141,9 +139,10 @@ void CopyWithHelper(const std::string& text) {
 
   const std::string& name = helper.arguments.front();
   int status = 0;
-  if (!WaitForChild(pid, HelperWait, status)) {
+  if (!WaitForChild(pid, ClipboardBounds::Helper, status)) {
     EndChild(pid);
-    Unavailable(name + " did not finish within " + std::to_string(HelperWait.count()) + " s and was ended");
+    Unavailable(name + " did not finish within " + std::to_string(ClipboardBounds::Helper.count() / 1000) +
+                " s and was ended");
   }
   if (WIFSIGNALED(status)) Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0) Unavailable(name + " failed with exit status " + std::to_string(WEXITSTATUS(status)));

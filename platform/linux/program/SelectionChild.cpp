@@ -2,16 +2,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "ChildExit.h"
+#include "ClipboardBounds.h"
+#include "ModuleLoader.h"
 #include "UniqueFd.h"
+#include "WriteAll.h"
+
+extern char** environ;
 
 namespace Platform {
 namespace {
@@ -20,34 +27,79 @@ namespace {
   throw std::runtime_error("Clipboard unavailable: " + reason);
 }
 
-// Everything of the parent the child must not keep: its streams (a caller
-// capturing them would wait for the child), its other descriptors, its
-// working folder (it may be a share that -d must see idle), its terminal.
-int DetachChild(int reportFd, pid_t parent) {
-  // An interrupted run ends the child that has not yet answered it.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
-  if (::getppid() != parent) ::_exit(1);
-  int moved = ::fcntl(reportFd, F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) ::_exit(1);
-  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) ::_exit(1);
-  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (::dup2(null, stream) < 0) ::_exit(1);
+[[noreturn]] void Failed(int error, const std::string& step) {
+  throw std::system_error(error, std::generic_category(), "Clipboard unavailable: " + step);
+}
+
+std::string ServerProgram() {
+  ProgramFile server = FindProgramFile(CONDIVO_CLIPBOARD_SERVER, CONDIVO_MODULE_FROM_PROGRAM);
+  if (server.path.empty()) Unavailable(server.failure);
+  return server.path;
+}
+
+// The text in a memory file: written whole before the process starts, so
+// that no pipe can hold the run up, and read by nobody else (the run is
+// not dumpable, so its descriptors are root's alone to open).
+UniqueFd TextFile(const std::string& text) {
+  UniqueFd file(::memfd_create("condivo-clipboard", MFD_CLOEXEC));
+  if (!file) Failed(errno, "memfd_create");
+  if (int error = WriteAll(file.get(), text)) Failed(error, "write");
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) Failed(errno, "lseek");
+  return file;
+}
+
+// posix_spawn's set-up records, destroyed whatever happens.
+struct SpawnActions {
+  posix_spawn_file_actions_t actions;
+  int error = posix_spawn_file_actions_init(&actions);
+  ~SpawnActions() {
+    if (!error) posix_spawn_file_actions_destroy(&actions);
   }
-  if (moved > 3) ::close_range(3, moved - 1, 0);
-  ::close_range(moved + 1, ~0U, 0);
-  ::setsid();
-  ::signal(SIGHUP, SIG_IGN);  // closing the terminal must not empty the clipboard
-  ::signal(SIGPIPE, SIG_IGN);
-  // It holds the encoded password for as long as it serves: no core file,
-  // and no reading of its memory by the user's other processes.
-  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-  if (::chdir("/") != 0) ::_exit(1);
-  return moved;
+};
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  int error = posix_spawnattr_init(&attributes);
+  ~SpawnAttributes() {
+    if (!error) posix_spawnattr_destroy(&attributes);
+  }
+};
+
+// Everything of ours it must not keep: our streams (a caller capturing them
+// would wait for it), our other descriptors, our working folder (it may be
+// a share that -d must see idle), our terminal and signal mask. posix_spawn
+// rather than fork: the run waits for no copy of its address space.
+pid_t Spawn(const std::string& program, ClipboardServer server, int textFd, int reportFd) {
+  SpawnActions spawnActions;
+  SpawnAttributes spawnAttributes;
+  if (spawnActions.error) Failed(spawnActions.error, "posix_spawn_file_actions_init");
+  if (spawnAttributes.error) Failed(spawnAttributes.error, "posix_spawnattr_init");
+  posix_spawn_file_actions_t& actions = spawnActions.actions;
+  posix_spawnattr_t& attributes = spawnAttributes.attributes;
+  sigset_t none;
+  sigemptyset(&none);
+  int error = posix_spawn_file_actions_adddup2(&actions, textFd, STDIN_FILENO);
+  if (!error) error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (!error) error = posix_spawn_file_actions_adddup2(&actions, reportFd, ClipboardReportFd);
+  if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, ClipboardReportFd + 1);
+  if (!error) error = posix_spawn_file_actions_addchdir_np(&actions, "/");
+  if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
+  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  if (error) Failed(error, "posix_spawn set-up");
+  std::string name = "condivo-clipboard";
+  std::string which(server == ClipboardServer::Wayland ? WaylandServerArgument : X11ServerArgument);
+  std::string parent = std::to_string(::getpid());
+  char* argv[] = {name.data(), which.data(), parent.data(), nullptr};
+  pid_t pid = 0;
+  error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  if (error) Failed(error, "cannot start " + program);
+  return pid;
 }
 
 // Reads the child's answer: one byte of SelectionStart, then the reason,
-// until the child closes its end. False when bound passed first.
+// until the child closes its end; Serving has no reason, so it is whole at
+// once, without waiting for the child to be scheduled again to close. False
+// when bound passed first.
 bool ReadAnswer(int fd, std::chrono::milliseconds bound, std::string& bytes) {
   auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {
@@ -55,59 +107,43 @@ bool ReadAnswer(int fd, std::chrono::milliseconds bound, std::string& bytes) {
     if (left.count() <= 0) return false;
     pollfd ready{fd, POLLIN, 0};
     int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno != EINTR)
-      throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: poll");
+    if (polled < 0 && errno != EINTR) Failed(errno, "poll");
     if (polled <= 0) continue;
     char buffer[512];
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) bytes.append(buffer, static_cast<std::size_t>(n));
-    if (n == 0) return true;
-    if (n < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: read");
+    if (n == 0 || bytes == std::string(1, static_cast<char>(SelectionStart::Serving))) return true;
+    if (n < 0 && errno != EINTR) Failed(errno, "read");
   }
 }
 
-// How long a child that answered may take to end.
-constexpr std::chrono::seconds AnsweredChildEnd{1};
-
 }  // namespace
 
-SelectionAnswer StartSelectionChild(const std::function<void(SelectionReport&)>& serve, std::chrono::milliseconds bound,
+SelectionAnswer StartSelectionChild(ClipboardServer server, const std::string& text, std::chrono::milliseconds bound,
                                     const std::string& what) {
+  std::string program = ServerProgram();
+  UniqueFd textFile = TextFile(text);
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-    throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) Failed(errno, "pipe");
   UniqueFd reading(pipeFds[0]);
   UniqueFd writing(pipeFds[1]);
-  pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: fork");
-  if (pid == 0) {
-    reading.reset();
-    SelectionReport report(DetachChild(writing.release(), parent), parent);
-    try {
-      serve(report);
-    } catch (...) {
-      report.Send(SelectionStart::Failed, "the clipboard process failed");
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
+  pid_t pid = Spawn(program, server, textFile.get(), writing.get());
   writing.reset();
+  textFile.reset();
 
   std::string bytes;
   if (!ReadAnswer(reading.get(), bound, bytes)) {
     EndChild(pid);
     Unavailable(what + " did not answer within " + std::to_string(bound.count() / 1000) + " s");
   }
+  int status = 0;
   if (bytes.empty()) {
-    int status = 0;
-    if (!WaitForChild(pid, AnsweredChildEnd, status)) EndChild(pid);
+    if (!WaitForChild(pid, ClipboardBounds::AnsweredProcessEnd, status)) EndChild(pid);
     Unavailable("the clipboard process ended before it held the selection");
   }
   SelectionAnswer answer{static_cast<SelectionStart>(bytes[0]), bytes.substr(1)};
   if (answer.start != SelectionStart::Serving) {
-    int status = 0;
-    if (!WaitForChild(pid, AnsweredChildEnd, status)) EndChild(pid);
+    if (!WaitForChild(pid, ClipboardBounds::AnsweredProcessEnd, status)) EndChild(pid);
   }
   return answer;
 }

@@ -1,5 +1,5 @@
 // The serving child's one message to its parent: whether it holds the
-// selection. Used on both sides of the clipboard module.
+// selection. Used on both sides: the run and condivo-clipboard.
 #pragma once
 
 #include <sys/types.h>
@@ -8,27 +8,27 @@
 
 namespace Platform {
 
-enum class SelectionStart {
-  Serving,       // it holds the selection and serves it
-  NoConnection,  // the session's display could not be reached at all
-  Failed,        // reached, but the selection could not be taken
+enum class SelectionStart : char {
+  Serving,      // it holds the selection and serves it
+  Unreachable,  // no display server answers to the session's name
+  Unsupported,  // reached, but it offers no way for us to serve it
+  Failed,       // reached, but the selection could not be taken
 };
 
 struct SelectionAnswer {
   SelectionStart start = SelectionStart::Failed;
-  std::string reason;  // for Failed and NoConnection
+  std::string reason;  // for all but Serving
 };
 
 // The child's one message to its parent; sending closes the channel.
 class SelectionReport {
  public:
   SelectionReport(int fd, pid_t parent) : fd_(fd), parent_(parent) {}
+  SelectionReport(const SelectionReport&) = delete;
+  SelectionReport& operator=(const SelectionReport&) = delete;
   // False when the parent is gone (the run was interrupted): the child then
   // gives up the selection instead of serving it.
   bool Send(SelectionStart start, const std::string& reason = {});
-  // For the clipboard module, which answers through a report of its own.
-  int fd() const { return fd_; }
-  pid_t parent() const { return parent_; }
 
  private:
   int fd_;

@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "SelectionChild.h"
+#include "SelectionReport.h"
 
 namespace Platform {
 
-// In the serving child: connects to WAYLAND_DISPLAY and sets the selection
+// In condivo-clipboard: connects to WAYLAND_DISPLAY and sets the selection
 // with the text types and the password-manager hint, reports, then serves
-// until another client replaces it or the compositor goes. NoConnection
-// when there is no compositor to reach or it offers no data-control.
+// until another client replaces it or the compositor goes, and writes out
+// the pastes under way. Unreachable when no compositor answers to the
+// name; Unsupported when it offers no data-control.
 void ServeWaylandClipboard(const std::string& text, SelectionReport& report);
 
 }  // namespace Platform

@@ -1,13 +1,18 @@
 #include "X11Selection.h"
 
+#include <poll.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "ClipboardBounds.h"
 #include "SelectionTargets.h"
 
 namespace Platform {
@@ -24,12 +29,13 @@ struct CloseConnection {
 };
 
 struct Atoms {
-  xcb_atom_t clipboard, targets, timestamp, utf8, plain, plainShort, text, hint;
+  xcb_atom_t clipboard, targets, timestamp, multiple, atomPair, utf8, plain, plainShort, text, hint;
 };
 
 Atoms InternAtoms(xcb_connection_t* c) {
-  const std::string_view names[] = {"CLIPBOARD",   "TARGETS",          "TIMESTAMP",   Utf8TextTarget,
-                                    PlainTextMime, PlainTextShortMime, AnyTextTarget, PasswordHintTarget};
+  const std::string_view names[] = {"CLIPBOARD",   "TARGETS",         "TIMESTAMP",   "MULTIPLE",
+                                    "ATOM_PAIR",   Utf8TextTarget,    PlainTextMime, PlainTextShortMime,
+                                    AnyTextTarget, PasswordHintTarget};
   xcb_intern_atom_cookie_t cookies[std::size(names)];
   for (std::size_t i = 0; i < std::size(names); ++i)
     cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(names[i].size()), names[i].data());
@@ -38,13 +44,17 @@ Atoms InternAtoms(xcb_connection_t* c) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
     atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   }
-  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
+  return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8], atoms[9]};
 }
 
 // The server's time now, as ICCCM asks owners to use: a zero-length change
-// of a property on our own window, read back from its PropertyNotify.
-xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t window) {
+// of a property on our own window, read back from its PropertyNotify. Asked
+// for before the atoms, so that their round trip brings it too.
+void AskServerTime(xcb_connection_t* c, xcb_window_t window) {
   xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+}
+
+xcb_timestamp_t ServerTime(xcb_connection_t* c) {
   xcb_flush(c);
   while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
     if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
@@ -53,18 +63,17 @@ xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t window) {
   return XCB_CURRENT_TIME;
 }
 
-// Puts the answer to one request on the requestor's property; false when
+// Puts the answer for one target on the requestor's property; false when
 // the target is not one we offer.
-bool Answer(xcb_connection_t* c, const Atoms& atoms, const xcb_selection_request_event_t& request, xcb_atom_t property,
-            xcb_timestamp_t owned, const std::string& text) {
-  xcb_atom_t target = request.target;
+bool AnswerTarget(xcb_connection_t* c, const Atoms& atoms, xcb_window_t requestor, xcb_atom_t target,
+                  xcb_atom_t property, xcb_timestamp_t owned, const std::string& text) {
   auto put = [&](xcb_atom_t type, uint8_t format, uint32_t count, const void* data) {
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, type, format, count, data);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, type, format, count, data);
     return true;
   };
   if (target == atoms.targets) {
-    const xcb_atom_t offered[] = {atoms.targets,    atoms.timestamp, atoms.utf8, atoms.plain,
-                                  atoms.plainShort, XCB_ATOM_STRING, atoms.text, atoms.hint};
+    const xcb_atom_t offered[] = {atoms.targets,    atoms.timestamp, atoms.multiple, atoms.utf8, atoms.plain,
+                                  atoms.plainShort, XCB_ATOM_STRING, atoms.text,     atoms.hint};
     return put(XCB_ATOM_ATOM, 32, std::size(offered), offered);
   }
   if (target == atoms.timestamp) return put(XCB_ATOM_INTEGER, 32, 1, &owned);
@@ -75,6 +84,38 @@ bool Answer(xcb_connection_t* c, const Atoms& atoms, const xcb_selection_request
   if (target == atoms.hint)
     return put(atoms.hint, 8, static_cast<uint32_t>(PasswordHintValue.size()), PasswordHintValue.data());
   return false;
+}
+
+// MULTIPLE, as ICCCM asks owners to serve it: the requestor's property
+// lists (target, property) pairs; each is answered on its property, and a
+// pair whose target we do not offer gets None in place of its property.
+bool AnswerMultiple(xcb_connection_t* c, const Atoms& atoms, xcb_window_t requestor, xcb_atom_t property,
+                    xcb_timestamp_t owned, const std::string& text) {
+  Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x10000), nullptr));
+  if (!pairs || pairs->format != 32) return false;
+  auto* atomList = static_cast<xcb_atom_t*>(xcb_get_property_value(pairs.get()));
+  std::vector<xcb_atom_t> list(atomList, atomList + xcb_get_property_value_length(pairs.get()) / 4);
+  bool refused = false;
+  for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+    if (list[i + 1] == XCB_ATOM_NONE) continue;
+    bool offered = list[i] != atoms.multiple && AnswerTarget(c, atoms, requestor, list[i], list[i + 1], owned, text);
+    if (!offered) {
+      list[i + 1] = XCB_ATOM_NONE;
+      refused = true;
+    }
+  }
+  if (refused)
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, requestor, property, pairs->type, 32,
+                        static_cast<uint32_t>(list.size()), list.data());
+  return true;
+}
+
+bool Answer(xcb_connection_t* c, const Atoms& atoms, const xcb_selection_request_event_t& request, xcb_atom_t property,
+            xcb_timestamp_t owned, const std::string& text) {
+  if (request.target == atoms.multiple)
+    return request.property != XCB_ATOM_NONE && AnswerMultiple(c, atoms, request.requestor, property, owned, text);
+  return AnswerTarget(c, atoms, request.requestor, request.target, property, owned, text);
 }
 
 void Notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property) {
@@ -92,6 +133,31 @@ void Notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, x
   xcb_flush(c);
 }
 
+// Once the server has answered a request sent after them, it has taken in
+// our last answers; disconnecting sooner may leave them unread, and their
+// readers waiting for ever.
+void LetTheServerTakeInTheLastAnswers(xcb_connection_t* c) {
+  xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(c);
+  xcb_flush(c);
+  auto deadline = std::chrono::steady_clock::now() + ClipboardBounds::X11LastAnswers;
+  while (!xcb_connection_has_error(c)) {
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(c, cookie.sequence, &reply, &error)) {
+      std::free(reply);
+      std::free(error);
+      return;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd ready{xcb_get_file_descriptor(c), POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return;
+    // Reads what came; the events are of no use any more.
+    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+    }
+  }
+}
+
 }  // namespace
 
 void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
@@ -100,7 +166,7 @@ void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
   std::unique_ptr<xcb_connection_t, CloseConnection> connection(xcb_connect(nullptr, &screenNumber));
   xcb_connection_t* c = connection.get();
   if (xcb_connection_has_error(c)) {
-    report.Send(SelectionStart::NoConnection, std::string("cannot open the X display ") + (display ? display : ""));
+    report.Send(SelectionStart::Unreachable, std::string("cannot open the X display ") + (display ? display : ""));
     return;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -113,8 +179,9 @@ void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
   const uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                     XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+  AskServerTime(c, window);
   Atoms atoms = InternAtoms(c);
-  xcb_timestamp_t owned = ServerTime(c, window);
+  xcb_timestamp_t owned = ServerTime(c);
   xcb_set_selection_owner(c, window, atoms.clipboard, owned);
   Reply<xcb_get_selection_owner_reply_t> owner(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms.clipboard), nullptr));
@@ -125,12 +192,15 @@ void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
   }
   if (!report.Send(SelectionStart::Serving)) return;
 
-  // Until another client owns it, or the server goes (no event then).
+  // Until another client owns it, or the server goes (no event then). The
+  // requests the server sent us before it took the selection away come
+  // before the SelectionClear: each is answered.
   while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
     uint8_t type = event->response_type & 0x7f;
     if (type == XCB_SELECTION_CLEAR) {
-      if (reinterpret_cast<xcb_selection_clear_event_t*>(event.get())->selection == atoms.clipboard) return;
-      continue;
+      if (reinterpret_cast<xcb_selection_clear_event_t*>(event.get())->selection != atoms.clipboard) continue;
+      LetTheServerTakeInTheLastAnswers(c);
+      return;
     }
     if (type != XCB_SELECTION_REQUEST) continue;
     const auto& request = *reinterpret_cast<xcb_selection_request_event_t*>(event.get());
