@@ -209,28 +209,37 @@ TEST_F(GvfsInUse, AWorkingFolderBoundInAPrivateMountNamespaceIsPlacedByItsMount)
   EXPECT_EQ(Condivo({"-d", dock}).out, Disconnected(dock));
 }
 
-// -d in a PID namespace of its own (unshare -p --mount-proc) where a
-// process has the number the bus gives for the backend: that number is the
-// bus's, in another namespace, and names the wrong process here. A file of
-// the share is held open outside.
+// -d in a PID namespace of its own (unshare -p --mount-proc) where
+// processes have the numbers the bus gives for itself and for the backend:
+// those are the bus's, in another namespace, and name other processes
+// here. A file of the share is held open outside.
 TEST_F(GvfsInUse, ABackendPidFromAnotherPidNamespaceNamesNoProcessHere) {
   std::vector<int> backends;
   ASSERT_TRUE(WaitUntil([&] { return (backends = SmbBackendsOfTheSession()).size() == 1; }))
       << backends.size() << " SMB backends for one mount";
+  int bus = OwnerOf("org.freedesktop.DBus");
+  ASSERT_GT(bus, 1);
+  ASSERT_NE(bus, backends.front());
   int held = OpenThroughFuse(FusePath(DocsMount) + "/hello.txt");
   ASSERT_GE(held, 0);
+  // Numbers are given out upwards: the lower one first.
   const std::string script = R"(
-    echo $(($1 - 1)) >/proc/sys/kernel/ns_last_pid
-    sleep 60 &
-    echo "pid $!"
-    "$2" -d '\\127.0.0.1\docs'
-    kill $!)";
-  Outcome run = Spawn({"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", script, "sh",
-                       std::to_string(backends.front()), Program()});
+    condivo=$1; shift
+    for number in "$@"; do
+      echo $((number - 1)) >/proc/sys/kernel/ns_last_pid
+      sleep 60 &
+      echo "pid $!"
+    done
+    "$condivo" -d '\\127.0.0.1\docs'
+    kill $(jobs -p))";
+  std::vector<std::string> numbers{std::to_string(std::min(bus, backends.front())),
+                                   std::to_string(std::max(bus, backends.front()))};
+  Outcome run = Spawn({"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", script, "sh", Program(),
+                       numbers[0], numbers[1]});
   std::cout << "-d in another PID namespace: " << run.out;
-  EXPECT_EQ(run.out, "pid " + std::to_string(backends.front()) + "\n" + Line(OpenFiles)) << run.err;
-  char first = 0;
+  EXPECT_EQ(run.out, "pid " + numbers[0] + "\n" + "pid " + numbers[1] + "\n" + Line(OpenFiles)) << run.err;
   EXPECT_TRUE(StillMounted());
+  char first = 0;
   EXPECT_EQ(pread(held, &first, 1, 0), 1) << "the held file was cut";
   close(held);
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
