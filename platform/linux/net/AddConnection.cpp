@@ -32,6 +32,19 @@ std::string LoginName() {
   return entry ? entry->pw_name : "";
 }
 
+// The share refused what it was given. GVfs reads every refusal as one of
+// the credentials (it asks again), and opening the share says EACCES for a
+// root the user may not read too: the server's list of shares, with the
+// same credentials, tells. Without libsmbclient it stays a refusal of the
+// credentials. An anonymous session has none to refuse, and most servers
+// list their shares to it: there it says nothing.
+DWORD ClassifyRefusal(const ShareRequest& request) {
+  std::optional<int> server = request.identity.anonymous
+                                  ? std::nullopt
+                                  : ProbeErrno(ServerUri(request.path.server), request.identity, request.password);
+  return ClassifyLogonProbe(server.value_or(EACCES));
+}
+
 // GVfs gave no telling code. A gvfsd without its SMB backend says so in its
 // list of mount types; otherwise ask the server directly, with the same
 // credentials and the same escaped names.
@@ -40,6 +53,7 @@ DWORD ClassifyByProbe(Session& session, const ShareRequest& request) {
   const UncPath& path = request.path;
   std::optional<int> share = ProbeErrno(ShareUri(path.server, path.share), request.identity, request.password);
   if (!share) return Classify(NoProbeLibrary);
+  if (*share == EACCES || *share == EPERM) return ClassifyRefusal(request);
   // ENOENT: no such share, or no such server; listing the server tells.
   if (*share != ENOENT) return ClassifyShareProbe(*share);
   std::optional<int> server = ProbeErrno(ServerUri(path.server), request.identity, request.password);
@@ -157,7 +171,8 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
     interruptions.EndIfReceived();
   }
   if (!error) return Classify(Done);
-  if (std::optional<DWORD> known = ClassifyMount(error)) return *known;
+  if (std::optional<DWORD> known = ClassifyMount(error))
+    return *known == ERROR_LOGON_FAILURE ? ClassifyRefusal(request) : *known;
   return ClassifyByProbe(session, request);
 }
 
