@@ -20,17 +20,20 @@ struct FolderProbe::State {
 
 namespace {
 
-// Whether a name in the folder can be looked up: gvfsd-fuse answers EIO
-// for every name in a mount it does not know yet, and ENOENT for a missing
-// one once it does. One name costs the same whatever the folder holds;
+// Whether a name in the folder is answered for: gvfsd-fuse gives EIO for
+// every name of a mount it does not know yet, and once it does, the
+// server's answer. One name costs the same whatever the folder holds;
 // listing it does not (gvfsd-fuse reads the whole folder at the first
-// entry asked for). The folder itself is only found, never opened: that
-// answers before the mount is known.
+// entry asked for), nor does a missing name Samba has to look for without
+// regard to case (a scan of the folder). So the name is one no SMB server
+// takes ('|'), refused at once: EINVAL, or ENOENT. The folder itself is
+// only found, never opened.
 bool Answers(const std::string& folder) {
   UniqueFd directory(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!directory) return false;
   struct stat status {};
-  return fstatat(directory.get(), ".condivo-folder-probe", &status, AT_SYMLINK_NOFOLLOW) == 0 || errno == ENOENT;
+  if (fstatat(directory.get(), "condivo|probe", &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  return errno == EINVAL || errno == ENOENT;
 }
 
 }  // namespace
