@@ -2,6 +2,7 @@
 // listing, reconnecting, disconnecting, the lines failures print, users,
 // open files, and runs of one session at once.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,33 @@ TEST_F(GvfsConnect, FailuresPrintTheirLineWithStatusZeroAndMountNothing) {
     EXPECT_EQ(outcome.out, Line(c.line)) << c.arguments[1];
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(NoShareMounted()) << c.arguments[1];
+  }
+}
+
+// The server's folder of dock unreadable (mode 000): the server takes
+// alice's password and refuses the share's root. GVfs asks for the
+// password again, as it does for a wrong one; what the server says tells
+// the two apart.
+TEST_F(GvfsConnect, AShareWhoseFolderTheServerCannotReadIsNotAWrongPassword) {
+  struct ModeKept {
+    std::string path;
+    struct stat before {};
+    explicit ModeKept(std::string folder) : path(std::move(folder)) { stat(path.c_str(), &before); }
+    ~ModeKept() { chmod(path.c_str(), before.st_mode & 07777); }
+  } dock(Services() + "/share/dock");
+  ASSERT_EQ(chmod(dock.path.c_str(), 0), 0);
+  struct Case {
+    std::string user, password, line;
+  } cases[] = {
+      {"alice", alice, "ERROR_ACCESS_DENIED"},
+      {"alice", Encode("wrong"), "ERROR_LOGON_FAILURE"},
+      {"mallory", alice, "ERROR_LOGON_FAILURE"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = Condivo({"-c", "\\\\127.0.0.1\\dock", c.user, c.password});
+    EXPECT_EQ(outcome.out, Line(c.line)) << c.user << " " << c.password;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(NoShareMounted());
   }
 }
 

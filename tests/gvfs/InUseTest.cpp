@@ -148,6 +148,103 @@ TEST_F(GvfsInUse, AWorkingFolderReachedThroughABindMountKeepsTheShare) {
   EXPECT_EQ(Condivo({"-d", dock}).out, Disconnected(dock));
 }
 
+// A process in a mount namespace of its own (unshare -m), its working
+// folder a bind mount it made there: the view's folders say nothing of
+// where it is, the kernel's record of its mount does.
+struct BoundElsewhere {
+  pid_t pid = -1;
+  // source bound over target, then the working folder; no source: the
+  // working folder is target, in that namespace's copy of the view.
+  BoundElsewhere(const std::string& source, const std::string& target) {
+    const std::string script = R"(if [ -n "$1" ]; then mount --bind "$1" "$2" || exit 1; fi
+                                  cd "$2" && exec sleep 60)";
+    pid = fork();
+    if (pid == 0) {
+      execl("/usr/bin/unshare", "unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script.c_str(), "sh",
+            source.c_str(), target.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+    EXPECT_TRUE(WaitUntil([&] { return ReadLine(comm) == "sleep"; })) << "no working folder at " << target;
+  }
+  ~BoundElsewhere() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  BoundElsewhere(const BoundElsewhere&) = delete;
+  BoundElsewhere& operator=(const BoundElsewhere&) = delete;
+};
+
+TEST_F(GvfsInUse, AWorkingFolderBoundInAPrivateMountNamespaceIsPlacedByItsMount) {
+  const std::string dock = "\\\\127.0.0.1\\dock";
+  ASSERT_EQ(Condivo({"-c", dock, "alice", alice}).out, Connected(dock));
+  const std::string docs = FusePath(DocsMount);
+  const std::string docks = FusePath("smb-share:server=127.0.0.1,share=dock,user=alice");
+  const std::string view = std::filesystem::path(docs).parent_path();
+  ASSERT_TRUE(WaitUntil([&] { return access((docs + "/sub").c_str(), R_OK) == 0; })) << docs;
+  struct Case {
+    const char* what;
+    std::string source, target;
+    bool inUse;
+  } cases[] = {
+      {"docs bound over the view's own folder", docs, view, true},
+      {"docs bound over dock's folder", docs, docks, true},
+      {"docs/sub bound over dock's folder", docs + "/sub", docks, true},
+      // Reached through that namespace's copy of the view: where that copy is
+      // mounted is said from a root that is not ours.
+      {"dock's folder, in the namespace's copy of the view", "", docks, true},
+      {"dock bound over the view's own folder", docks, view, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      BoundElsewhere resident(c.source, c.target);
+      Outcome outcome = TimedDisconnect(std::string("-d with a working folder of ") + c.what);
+      EXPECT_EQ(outcome.out, c.inUse ? Line(OpenFiles) : Disconnected(Docs)) << outcome.err;
+    }
+    if (!StillMounted()) {
+      ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
+    }
+  }
+  EXPECT_EQ(Condivo({"-d", dock}).out, Disconnected(dock));
+}
+
+// -d in a PID namespace of its own (unshare -p --mount-proc) where
+// processes have the numbers the bus gives for itself and for the backend:
+// those are the bus's, in another namespace, and name other processes
+// here. A file of the share is held open outside.
+TEST_F(GvfsInUse, ABackendPidFromAnotherPidNamespaceNamesNoProcessHere) {
+  std::vector<int> backends;
+  ASSERT_TRUE(WaitUntil([&] { return (backends = SmbBackendsOfTheSession()).size() == 1; }))
+      << backends.size() << " SMB backends for one mount";
+  int bus = OwnerOf("org.freedesktop.DBus");
+  ASSERT_GT(bus, 1);
+  ASSERT_NE(bus, backends.front());
+  int held = OpenThroughFuse(FusePath(DocsMount) + "/hello.txt");
+  ASSERT_GE(held, 0);
+  // Numbers are given out upwards: the lower one first.
+  const std::string script = R"(
+    condivo=$1; shift
+    for number in "$@"; do
+      echo $((number - 1)) >/proc/sys/kernel/ns_last_pid
+      sleep 60 &
+      echo "pid $!"
+    done
+    "$condivo" -d '\\127.0.0.1\docs'
+    kill $(jobs -p))";
+  std::vector<std::string> numbers{std::to_string(std::min(bus, backends.front())),
+                                   std::to_string(std::max(bus, backends.front()))};
+  Outcome run = Spawn({"/usr/bin/unshare", "--pid", "--fork", "--mount-proc", "/bin/sh", "-c", script, "sh", Program(),
+                       numbers[0], numbers[1]});
+  std::cout << "-d in another PID namespace: " << run.out;
+  EXPECT_EQ(run.out, "pid " + numbers[0] + "\n" + "pid " + numbers[1] + "\n" + Line(OpenFiles)) << run.err;
+  EXPECT_TRUE(StillMounted());
+  char first = 0;
+  EXPECT_EQ(pread(held, &first, 1, 0), 1) << "the held file was cut";
+  close(held);
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
 // A session of its own whose XDG_RUNTIME_DIR is a symbolic link: gvfsd
 // gives the view's folder by the link, the kernel a working folder by its
 // real path.

@@ -35,14 +35,21 @@ struct KeyringSession {
         --address="unix:dir=$own/bus" --fork --print-address=1 --print-pid=1)
       export DBUS_SESSION_BUS_ADDRESS=$address
       gnome-keyring-daemon --foreground --unlock --components=secrets < <(echo -n unlock) >/dev/null 2>&1 &
-      for i in $(seq 200); do
-        gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-          --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets | grep -q true && break
-        sleep 0.05
+      # A loaded machine may take long to bring the keyring up: bounded by
+      # time, not by a count of tries, and the store tried again until it
+      # reads back.
+      stored=0 start=$SECONDS
+      while ((SECONDS - start < 60)); do
+        if gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+             --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true &&
+           echo -n s3cret | secret-tool store --label="alice on 127.0.0.1" xdg:schema org.gnome.keyring.NetworkPassword \
+             user alice server 127.0.0.1 protocol smb 2>/dev/null &&
+           [ "$(secret-tool lookup user alice server 127.0.0.1 protocol smb 2>/dev/null)" = s3cret ]; then
+          stored=1; break
+        fi
+        sleep 0.1
       done
-      echo -n s3cret | secret-tool store --label="alice on 127.0.0.1" xdg:schema org.gnome.keyring.NetworkPassword \
-        user alice server 127.0.0.1 protocol smb
-      [ "$(secret-tool lookup user alice server 127.0.0.1 protocol smb)" = s3cret ] || { echo "no keyring" >&2; exit 1; }
+      ((stored)) || { echo "no keyring after 60 s" >&2; exit 1; }
       echo "$address"; echo "$bus"
     )script";
     Outcome started = Spawn({"/bin/bash", "-c", script, "bash", own});

@@ -33,6 +33,19 @@ std::string LoginName() {
 // ends by that signal (Interruptions.h).
 constexpr DWORD Interrupted = ERROR_CANCELLED;
 
+// The share refused what it was given. GVfs reads every refusal as one of
+// the credentials (it asks again), and opening the share says EACCES for a
+// root the user may not read too: the server's list of shares, with the
+// same credentials, tells. Without libsmbclient it stays a refusal of the
+// credentials. An anonymous session has none to refuse, and most servers
+// list their shares to it: there it says nothing.
+DWORD ClassifyRefusal(Session& session, const ShareRequest& request) {
+  if (request.identity.anonymous) return ClassifyLogonProbe(EACCES);
+  ProbeAnswer server = ProbeWhileListening(session, ServerUri(request.path.server), request.identity, request.password);
+  if (server.interrupted) return Interrupted;
+  return ClassifyLogonProbe(server.error.value_or(EACCES));
+}
+
 // GVfs gave no telling code. A gvfsd without its SMB backend says so in its
 // list of mount types; otherwise ask the server directly, with the same
 // credentials and the same escaped names.
@@ -43,6 +56,7 @@ DWORD ClassifyByProbe(Session& session, const ShareRequest& request) {
       ProbeWhileListening(session, ShareUri(path.server, path.share), request.identity, request.password);
   if (share.interrupted) return Interrupted;
   if (!share.error) return Classify(NoProbeLibrary);
+  if (*share.error == EACCES || *share.error == EPERM) return ClassifyRefusal(session, request);
   // ENOENT: no such share, or no such server; listing the server tells.
   if (*share.error != ENOENT) return ClassifyShareProbe(*share.error);
   ProbeAnswer server = ProbeWhileListening(session, ServerUri(path.server), request.identity, request.password);
@@ -72,6 +86,7 @@ std::optional<DWORD> UnprovenGivenPassword(Session& session, const ShareRequest&
                                            request.password);
   if (answer.interrupted) return Interrupted;
   if (!answer.error) return Classify(NoProbeLibrary);
+  if (*answer.error == EACCES || *answer.error == EPERM) return ClassifyRefusal(session, request);
   if (*answer.error != 0) return ClassifyShareProbe(*answer.error);
   return std::nullopt;
 }
@@ -121,7 +136,8 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
   mount.Asked(error);
   if (interruptions.Received()) return Interrupted;
   if (error) {
-    if (std::optional<DWORD> known = ClassifyMount(error)) return *known;
+    if (std::optional<DWORD> known = ClassifyMount(error))
+      return *known == ERROR_LOGON_FAILURE ? ClassifyRefusal(session, request) : *known;
     return ClassifyByProbe(session, request);
   }
   if (!asked)

@@ -1,6 +1,7 @@
 #include "FolderProbe.h"
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -19,14 +20,20 @@ struct FolderProbe::State {
 
 namespace {
 
-// Listed to its end without an error.
-bool Lists(const std::string& folder) {
-  Owned<DIR, closedir> listing(opendir(folder.c_str()));
-  if (!listing) return false;
-  errno = 0;
-  while (readdir(listing.get())) {
-  }
-  return errno == 0;
+// Whether a name in the folder is answered for: gvfsd-fuse gives EIO for
+// every name of a mount it does not know yet, and once it does, the
+// server's answer. One name costs the same whatever the folder holds;
+// listing it does not (gvfsd-fuse reads the whole folder at the first
+// entry asked for), nor does a missing name Samba has to look for without
+// regard to case (a scan of the folder). So the name is one no SMB server
+// takes ('|'), refused at once: EINVAL, or ENOENT. The folder itself is
+// only found, never opened.
+bool Answers(const std::string& folder) {
+  UniqueFd directory(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!directory) return false;
+  struct stat status {};
+  if (fstatat(directory.get(), "condivo|probe", &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  return errno == EINVAL || errno == ENOENT;
 }
 
 }  // namespace
@@ -34,7 +41,7 @@ bool Lists(const std::string& folder) {
 FolderProbe::FolderProbe(std::string folder) : state_(std::make_shared<State>()) {
   state_->folder = std::move(folder);
   std::thread([state = state_] {
-    while (!state->stop && !Lists(state->folder)) std::this_thread::sleep_for(Bounds::FolderAnswersPoll);
+    while (!state->stop && !Answers(state->folder)) std::this_thread::sleep_for(Bounds::FolderAnswersPoll);
     state->answered = !state->stop;
   }).detach();
 }

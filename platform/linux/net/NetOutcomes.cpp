@@ -82,6 +82,9 @@ constexpr Outcome Table[] = {
     {ServerProbe, Errno, EHOSTDOWN, ERROR_BAD_NETPATH, "host down"},
     {ServerProbe, Errno, EINVAL, ERROR_BAD_NETPATH, "not a name a server can have"},
     {ServerProbe, Errno, AnyCode, ERROR_BAD_NET_NAME, "the server answers: the share is what is missing"},
+    {LogonProbe, Errno, 0, ERROR_ACCESS_DENIED,
+     "the server takes the credentials and refuses the share: its folder, or this user's right to it"},
+    {LogonProbe, Errno, AnyCode, ERROR_LOGON_FAILURE, "credentials refused"},
     // Not reached: GVfs 1.50 unmounts a share in use at once; open files are found before.
     {Unmount, GioIo, G_IO_ERROR_BUSY, ERROR_OPEN_FILES, "files open on the share, force false"},
     {Unmount, GioIo, G_IO_ERROR_NOT_MOUNTED, ERROR_NOT_CONNECTED, "unmounted meanwhile"},
@@ -100,7 +103,7 @@ constexpr bool HasCatchAll(Stage stage, Domain domain) {
     if (row.stage == stage && row.domain == domain && row.code == AnyCode) return true;
   return false;
 }
-static_assert(HasCatchAll(ShareProbe, Errno) && HasCatchAll(ServerProbe, Errno));
+static_assert(HasCatchAll(ShareProbe, Errno) && HasCatchAll(ServerProbe, Errno) && HasCatchAll(LogonProbe, Errno));
 static_assert(HasCatchAll(Unmount, GioIo) && HasCatchAll(Unmount, DBus) && HasCatchAll(Unmount, Other));
 static_assert(HasCatchAll(Mount, DBus) && HasCatchAll(Mount, Other), "only G_IO_ERROR is left to the probe");
 
@@ -142,6 +145,7 @@ DWORD Classify(OwnOutcome outcome) {
 std::optional<DWORD> ClassifyMount(GioError error) { return Classify(Mount, DomainOf(error.domain), error.code); }
 DWORD ClassifyShareProbe(int error) { return Caught(ShareProbe, Errno, error); }
 DWORD ClassifyServerProbe(int error) { return Caught(ServerProbe, Errno, error); }
+DWORD ClassifyLogonProbe(int error) { return Caught(LogonProbe, Errno, error); }
 DWORD ClassifyUnmount(GioError error) { return Caught(Unmount, DomainOf(error.domain), error.code); }
 
 Domain DomainOf(GQuark domain) {

@@ -22,6 +22,7 @@ enum class Stage {
   Mount,        // g_file_mount_enclosing_volume
   ShareProbe,   // libsmbclient opening smb://server/share
   ServerProbe,  // libsmbclient listing smb://server/
+  LogonProbe,   // the same, after the share refused: were the credentials refused?
   Unmount,      // finding and unmounting the mount
 };
 
@@ -82,6 +83,7 @@ std::optional<DWORD> ClassifyMount(GioError error);
 // where the table is), so they always have a result.
 DWORD ClassifyShareProbe(int error);   // errno of opening smb://server/share
 DWORD ClassifyServerProbe(int error);  // errno of listing smb://server/
+DWORD ClassifyLogonProbe(int error);   // the same, after the share refused
 DWORD ClassifyUnmount(GioError error);
 
 Domain DomainOf(GQuark domain);

@@ -15,14 +15,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "Owned.h"
 #include "ProcessWalk.h"
+#include "ViewPlaces.h"
 
 namespace LinuxNet {
 namespace {
@@ -34,11 +33,6 @@ bool IsNumber(const char* name) {
   for (; *name; ++name)
     if (*name < '0' || *name > '9') return false;
   return true;
-}
-
-bool IsBelow(std::string_view path, std::string_view directory) {
-  return path == directory ||
-         (path.starts_with(directory) && path.size() > directory.size() && path[directory.size()] == '/');
 }
 
 // A link's target, `name` in `directory`; a target too long to read whole
@@ -54,10 +48,10 @@ std::string LinkTarget(int directory, const char* name) {
 }
 
 // What the kernel holds of the object a name (a link of /proc followed)
-// is: never a request to the file system behind it, so a stalled
-// gvfsd-fuse cannot hold the look.
+// is, and the mount it is reached through: never a request to the file
+// system behind it, so a stalled gvfsd-fuse cannot hold the look.
 bool StatusOf(int directory, const char* name, struct statx& status) {
-  return statx(directory, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &status) == 0;
+  return statx(directory, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &status) == 0;
 }
 
 std::optional<dev_t> DeviceOf(const std::string& path) {
@@ -66,23 +60,12 @@ std::optional<dev_t> DeviceOf(const std::string& path) {
   return makedev(status.stx_dev_major, status.stx_dev_minor);
 }
 
-// A path with its folders' links resolved and its last part as it is, so
-// that nothing in a FUSE view below it is asked.
-std::optional<std::string> ResolvedParent(const std::string& path) {
-  std::filesystem::path whole(path);
-  char* parent = realpath(whole.parent_path().c_str(), nullptr);
-  if (!parent) return std::nullopt;
-  std::string resolved = std::string(parent) + "/" + whole.filename().string();
-  std::free(parent);
-  return resolved;
-}
-
-// A share's folder in the FUSE view, known by the view's device and by the
-// real paths of the view and the folder.
+// A share's folder in the FUSE view, known by the view's device and by its
+// name in the view's root, with our own mount table to place objects by.
 struct FuseFolder {
   dev_t device;
-  std::string view;
-  std::string folder;
+  std::string name;
+  MountTable ours;
 };
 
 // The share's folder, or none when no view is mounted there; identified
@@ -95,29 +78,46 @@ struct ViewLookup {
 ViewLookup LookUpView(const std::string& folder) {
   if (folder.empty()) return {true, std::nullopt};
   std::string view = std::filesystem::path(folder).parent_path();
-  std::optional<std::string> realView = ResolvedParent(view);
   std::optional<dev_t> device = DeviceOf(view);
   std::optional<dev_t> outside = DeviceOf(std::filesystem::path(view).parent_path());
-  if (!realView || !device || !outside) return {};
+  if (!device || !outside) return {};
   // No view mounted there: nothing can be in the folder.
   if (*device == *outside) return {true, std::nullopt};
-  return {true, FuseFolder{*device, *realView, *realView + "/" + std::filesystem::path(folder).filename().string()}};
+  std::optional<MountTable> ours = MountTableOf(AT_FDCWD, "/proc/self/mountinfo");
+  if (!ours) return {};
+  return {true, FuseFolder{*device, std::filesystem::path(folder).filename().string(), std::move(*ours)}};
 }
 
-// Whether an object on the view's device is in the share. One below
-// another entry of the view is another mount's, and the view's own folder
-// holds no share; anything else (a bind mount, another mount namespace's
-// path, a link that cannot be read) cannot be told apart, so it counts.
-bool CountsAgainst(const std::string& target, const FuseFolder& fuse) {
-  if (target.empty() || IsBelow(target, fuse.folder)) return true;
-  return !IsBelow(target, fuse.view);
-}
+// The mount table of the process being looked at, read the first time an
+// object of its is reached through a mount of another namespace.
+class TheirMounts {
+ public:
+  TheirMounts(int proc, const std::string& pid) : proc_(proc), name_(pid + "mountinfo") {}
+  std::optional<MountTable> operator()() {
+    if (!read_) table_ = MountTableOf(proc_, name_.c_str());
+    read_ = true;
+    return table_;
+  }
+
+ private:
+  int proc_;
+  std::string name_;
+  bool read_ = false;
+  std::optional<MountTable> table_;
+};
 
 // Whether `name` in `directory`, of the given status, is in the share's
-// folder: only an object on the view's device has its path read.
-bool InFolder(int directory, const char* name, const struct statx& status, const std::optional<FuseFolder>& fuse) {
-  return fuse && makedev(status.stx_dev_major, status.stx_dev_minor) == fuse->device &&
-         CountsAgainst(LinkTarget(directory, name), *fuse);
+// folder. An object on the view's device counts unless the kernel's record
+// of its mount places it in another entry of the view (another share's
+// folder, or the view's own folder, which holds no share): what cannot be
+// placed counts.
+bool InFolder(int directory, const char* name, const struct statx& status, const std::optional<FuseFolder>& fuse,
+              TheirMounts& theirs) {
+  if (!fuse || makedev(status.stx_dev_major, status.stx_dev_minor) != fuse->device) return false;
+  if (!(status.stx_mask & STATX_MNT_ID)) return true;
+  std::optional<std::string> entry =
+      ViewEntryOf(status.stx_mnt_id, LinkTarget(directory, name), fuse->ours, std::ref(theirs));
+  return !entry || *entry == fuse->name;
 }
 
 // /dev/fuse, the FUSE servers' device: its number is fixed in the kernel.
@@ -130,10 +130,11 @@ bool ProcessUses(int proc, const char* pid, const std::optional<FuseFolder>& fus
   // Names below /proc's descriptor and the descriptor folder's own: every
   // look is one system call, and the walk's cost is theirs.
   const std::string process = std::string(pid) + "/";
+  TheirMounts theirs(proc, process);
   struct statx status {};
   for (const char* link : {"cwd", "root", "exe"}) {
     std::string name = process + link;
-    if (StatusOf(proc, name.c_str(), status) && InFolder(proc, name.c_str(), status, fuse)) return true;
+    if (StatusOf(proc, name.c_str(), status) && InFolder(proc, name.c_str(), status, fuse, theirs)) return true;
   }
   UniqueFd folder(openat(proc, (process + "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return false;
@@ -145,7 +146,7 @@ bool ProcessUses(int proc, const char* pid, const std::optional<FuseFolder>& fus
       at += entry->d_reclen;
       const char* descriptor = entry->d_name;
       if (!IsNumber(descriptor) || !StatusOf(folder.get(), descriptor, status)) continue;
-      if (InFolder(folder.get(), descriptor, status, fuse)) return true;
+      if (InFolder(folder.get(), descriptor, status, fuse, theirs)) return true;
       if (S_ISSOCK(status.stx_mode))
         holdsChannel = holdsChannel || std::binary_search(channels.begin(), channels.end(), status.stx_ino);
       else if (S_ISCHR(status.stx_mode))

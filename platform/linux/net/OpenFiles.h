@@ -39,9 +39,11 @@ enum class ShareUse {
 
 // What uses a share, from one walk of /proc that stops at the first user.
 // Objects of the FUSE view (gvfsd-fuse's mount point holds one folder per
-// mount) are found by the view's device: one there that is not below
-// another mount's folder counts, whatever path reaches it (a bind mount, a
-// link in XDG_RUNTIME_DIR). Only what is on that device has its path read.
+// mount) are found by the view's device, whatever path reaches it (a bind
+// mount, another mount namespace, a link in XDG_RUNTIME_DIR): one there
+// counts unless the kernel's record of the mount it is reached through
+// places it in another share's folder or the view's own (ViewPlaces.h).
+// Only what is on that device has its path and mount looked at.
 // Processes that cannot be inspected (another user's, which the view does
 // not let in, or one not dumpable) are not counted: their files are seen
 // as channels of the backend; a working folder holds none. An empty folder

@@ -2,6 +2,7 @@
 
 #include "BoundedCall.h"
 #include "Bounds.h"
+#include "PidNamespace.h"
 
 namespace LinuxNet {
 namespace {
@@ -79,15 +80,26 @@ GioError NameHasOwner(Session& session, const char* name, bool& owned) {
   return error;
 }
 
-std::optional<int> ConnectionPid(Session& session, const std::string& busName) {
-  if (ConnectBus(session)) return std::nullopt;
+// The pid the bus gives for a connection, in the bus's own numbers.
+std::optional<int> BusPid(Session& session, const char* busName) {
   g_autoptr(GVariant) reply = nullptr;
-  if (CallBus(session, Bus, BusPath, Bus, "GetConnectionUnixProcessID", g_variant_new("(s)", busName.c_str()),
+  if (CallBus(session, Bus, BusPath, Bus, "GetConnectionUnixProcessID", g_variant_new("(s)", busName),
               G_VARIANT_TYPE("(u)"), &reply))
     return std::nullopt;
   guint32 pid = 0;
   g_variant_get(reply, "(u)", &pid);
+  if (pid == 0 || pid > static_cast<guint32>(G_MAXINT)) return std::nullopt;
   return static_cast<int>(pid);
+}
+
+std::optional<int> ConnectionPid(Session& session, const std::string& busName) {
+  if (ConnectBus(session)) return std::nullopt;
+  GIOStream* stream = g_dbus_connection_get_stream(session.Bus());
+  std::optional<int> bus = BusPid(session, Bus);
+  if (!bus || !G_IS_SOCKET_CONNECTION(stream) ||
+      !BusNumbersAsWeDo(g_socket_get_fd(g_socket_connection_get_socket(G_SOCKET_CONNECTION(stream))), *bus))
+    return std::nullopt;
+  return BusPid(session, busName.c_str());
 }
 
 NameRequest OwnName(Session& session, const std::string& name, std::chrono::milliseconds wait) {

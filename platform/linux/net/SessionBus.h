@@ -27,7 +27,9 @@ GioError CallBus(Session& session, const char* name, const char* path, const cha
 GioError NameHasOwner(Session& session, const char* name, bool& owned);
 
 // The process behind a connection of the session bus (a mount's backend is
-// the bus name the mount list gives); nullopt when the bus cannot tell.
+// the bus name the mount list gives); nullopt when the bus cannot tell, or
+// when the bus is not shown to number processes as this process's /proc
+// does (a bus in another PID namespace).
 std::optional<int> ConnectionPid(Session& session, const std::string& busName);
 
 // A well-known name of the session bus, asked for in the queue and waited

@@ -82,6 +82,9 @@ const std::vector<Case> Cases = {{Row, Stage::Request, Domain::Own, Done, 0},
                                  {Row, Stage::ServerProbe, Domain::Errno, EINVAL, 53},
                                  {CatchAll, Stage::ServerProbe, Domain::Errno, 0, 67},
                                  {CatchAll, Stage::ServerProbe, Domain::Errno, EACCES, 67},
+                                 {Row, Stage::LogonProbe, Domain::Errno, 0, 5},
+                                 {CatchAll, Stage::LogonProbe, Domain::Errno, EACCES, 1326},
+                                 {CatchAll, Stage::LogonProbe, Domain::Errno, ETIMEDOUT, 1326},
                                  {Row, Stage::Unmount, Domain::GioIo, G_IO_ERROR_BUSY, 2401},
                                  {Row, Stage::Unmount, Domain::GioIo, G_IO_ERROR_NOT_MOUNTED, 2250},
                                  {CatchAll, Stage::Unmount, Domain::GioIo, G_IO_ERROR_FAILED, 59},
@@ -132,6 +135,7 @@ TEST(NetOutcomes, EveryOutcomeOfOursHasItsCaseAndItsRow) {
 TEST(NetOutcomes, TheStagesWithACatchAllAlwaysAnswer) {
   EXPECT_EQ(ClassifyShareProbe(ENOEXEC), ERROR_UNEXP_NET_ERR);
   EXPECT_EQ(ClassifyServerProbe(ENOEXEC), ERROR_BAD_NET_NAME);
+  EXPECT_EQ(ClassifyLogonProbe(ENOEXEC), ERROR_LOGON_FAILURE);
   EXPECT_EQ(ClassifyUnmount({G_IO_ERROR, 12345}), ERROR_UNEXP_NET_ERR);
   EXPECT_EQ(ClassifyUnmount({G_FILE_ERROR, G_FILE_ERROR_NOENT}), ERROR_UNEXP_NET_ERR);
   EXPECT_EQ(ClassifyMount({G_IO_ERROR, G_IO_ERROR_FAILED}), None);

@@ -99,6 +99,63 @@ TEST(ShareUseOf, SeesAWorkingFolderByItsDeviceWhateverPathReachesIt) {
   std::filesystem::remove(folder.path.string() + "-link");
 }
 
+// A working folder is placed by the mount it is reached through: its root
+// in the view, and for a mount of ours where it is mounted. In a mount
+// namespace of its own, a process can bind any folder over any other: the
+// path it shows then says nothing, and a mount that places nothing by its
+// root (that namespace's copy of the view) cannot be placed at all.
+TEST(ShareUseOf, PlacesAWorkingFolderByTheMountItIsReachedThrough) {
+  Folder folder;
+  ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
+  const std::filesystem::path view = folder.view, elsewhere = folder.path / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  struct Case {
+    bool ownNamespace;  // the bind made here, or in the child's namespace
+    std::filesystem::path source, target, workingFolder;
+    bool inUse;
+  } cases[] = {
+      {true, view, elsewhere, elsewhere / "share" / "sub", true},
+      {true, view, elsewhere, elsewhere / "share2", false},
+      {true, view, elsewhere, elsewhere, false},
+      {true, view / "share2", elsewhere, elsewhere, false},
+      {false, view / "share", view / "share2", view / "share2", true},
+      {false, view / "share" / "sub", view / "share2", view / "share2", true},
+      {false, view / "share", view, view, true},
+      {false, view / "share2", view, view, false},
+      {false, view / "share2", elsewhere, elsewhere, false},
+      {false, {}, {}, view / "share2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.ownNamespace ? "here: " : "in a namespace of its own: ") + c.source.string() + " bound on " +
+                 c.target.string() + ", working folder " + c.workingFolder.string());
+    if (c.ownNamespace) {
+      ASSERT_EQ(mount(c.source.c_str(), c.target.c_str(), nullptr, MS_BIND, nullptr), 0);
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      if (!c.ownNamespace && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)))
+        _exit(1);
+      if (!c.ownNamespace && !c.source.empty() &&
+          mount(c.source.c_str(), c.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        _exit(2);
+      if (chdir(c.workingFolder.c_str()) != 0) _exit(3);
+      (void)!write(ready[1], "r", 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the child could not set up its working folder";
+    close(ready[0]);
+    EXPECT_EQ(Use(folder.Share()), c.inUse ? LinuxNet::ShareUse::InUse : LinuxNet::ShareUse::Idle);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (c.ownNamespace) umount2(c.target.c_str(), MNT_DETACH);
+  }
+}
+
 TEST(ShareUseOf, NoViewMountedMeansNothingIsInIt) {
   Folder folder;
   ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
