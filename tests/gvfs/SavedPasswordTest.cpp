@@ -25,6 +25,12 @@ TEST_F(GvfsSavedPassword, TheGivenPasswordDecidesEvenWithOneSaved) {
       --address="unix:dir=$own/bus" --fork --print-address=1 --print-pid=1)
     export DBUS_SESSION_BUS_ADDRESS=$address
     echo -n unlock | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+    # The daemon may take its name on the bus after it has daemonized.
+    for i in $(seq 500); do
+      gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
+      sleep 0.02
+    done
     echo -n s3cret | secret-tool store --label="alice on 127.0.0.1" xdg:schema org.gnome.keyring.NetworkPassword \
       user alice server 127.0.0.1 protocol smb
     [ "$(secret-tool lookup user alice server 127.0.0.1 protocol smb)" = s3cret ] || echo "no keyring"
