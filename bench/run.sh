@@ -8,12 +8,13 @@
 # time included, stay in build/linux/bench-results/.
 #
 #   bench/run.sh            # as root, from a clone after scripts/test.sh's set-up
-#   QUICK=1 bench/run.sh    # 5 rounds of the connection rows, 30 of the fast ones
+#   QUICK=1 bench/run.sh    # 5 rounds of the connection rows, 30 of the fast ones, one
+#                           # repetition of the microbenchmarks
 #   RUNS=N FAST_RUNS=M bench/run.sh   # the rounds of each (default 31 and 300)
 #
-# 31 rounds: the -c times fall in two clusters (the FUSE folder answers at
-# once, or after a retry); with one round in three in the slower one, a
-# median of 5 lands in it one run in six, of 31 one in a hundred.
+# 31 rounds: the -c times fall in two clusters; with one round in four in
+# the slower one, a median of 5 rounds lands in it one run in ten, of 31 one
+# in 800 (one in three: one in five, against one in 40).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -25,9 +26,9 @@ if [[ ${CONDIVO_BENCH_PRIVATE_NET:-} != 1 ]]; then
 fi
 
 if [[ -n ${QUICK:-} ]]; then
-  runs=${RUNS:-5} fast_runs=${FAST_RUNS:-30}
+  runs=${RUNS:-5} fast_runs=${FAST_RUNS:-30} repetitions=1
 else
-  runs=${RUNS:-31} fast_runs=${FAST_RUNS:-300}
+  runs=${RUNS:-31} fast_runs=${FAST_RUNS:-300} repetitions=5
 fi
 bench_start=$SECONDS
 "$root/scripts/install-packages.sh" bench >&2
@@ -57,7 +58,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 log "load average $load_before; results in $out"
 
 # --- The microbenchmarks: the medians of five repetitions. -----------------
-"$build/bench/codec_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/bench/codec_bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   >"$out/codec_bench.txt" 2>&1 || { cat "$out/codec_bench.txt" >&2; fail "codec_bench failed"; }
 grep -v -E '_(mean|stddev|cv) ' "$out/codec_bench.txt"
 
@@ -108,6 +109,34 @@ side_ms() {
   awk -v c="$(median_us "$out/$1.$2")" -v s="$(median_us "$out/$1.shell")" 'BEGIN { printf "%.1f", (c - s) / 1000 }'
 }
 
+# fast_rounds NAME ROUNDS SHELL [COMMAND]...: for the rows of a few ms,
+# where a shell's own start would swamp the figure: ROUNDS rounds after one
+# not counted, each one hyperfine run of every COMMAND, in turn, each round
+# starting with the next. SHELL none: no shell (hyperfine -N); default: each
+# COMMAND through the shell, whose spawning time hyperfine takes off. The
+# exit status is not looked at: check each COMMAND once before.
+fast_rounds() {
+  local name=$1 rounds=$2 shell=$3; shift 3
+  local -a command=("$@") order mode=()
+  local count=${#command[@]} round i
+  [[ $shell == none ]] && mode=(-N)
+  log_what "$name: $rounds rounds of $count commands"
+  for ((i = 0; i < count; i++)); do : >"$out/$name.$i"; done
+  for ((round = 0; round <= rounds; round++)); do
+    order=()
+    for ((i = 0; i < count; i++)); do order+=("${command[(round + i) % count]}"); done
+    "${row_env[@]}" hyperfine --style none "${mode[@]}" -i --runs 1 --export-csv "$out/$name.csv" "${order[@]}" \
+      >"$out/$name.txt" 2>&1 || { cat "$out/$name.txt" >&2; fail "$name: hyperfine failed"; }
+    ((round == 0)) && continue
+    for ((i = 0; i < count; i++)); do
+      awk -F, -v row=$((i + 2)) 'NR == row { printf "%d\n", $2 * 1000000 }' "$out/$name.csv" \
+        >>"$out/$name.$(((round + i) % count))"
+    done
+  done
+}
+# fast_ms NAME K: the median of the row's K-th command (from 0), in ms.
+fast_ms() { awk -v c="$(median_us "$out/$1.$2")" 'BEGIN { printf "%.1f", c / 1000 }'; }
+
 # peak_kib COMMAND...: the largest resident set of five runs, in KiB.
 # time runs the command itself, under env: a maximum resident set outlives
 # exec, so time of env COMMAND would report env's own.
@@ -126,9 +155,8 @@ row_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$xstate")
 p_out=$("${row_env[@]}" "$condivo" -p x 2>/dev/null | tr -d '\r') && fail "condivo -p x with no desktop did not fail"
 [[ $p_out == "Password codificata:  "*$'\n'"Copiata negli appunti." ]] || fail "condivo -p x printed: $p_out"
 "${row_env[@]}" rclone obscure x >/dev/null || fail "rclone obscure x failed"
-side_by_side encode "$fast_runs" "true" "$condivo -p x" 1 "Password codificata:" \
-  "true" "rclone obscure x" 0 "" "true" "/bin/true" 0 ""
-p_ms=$(side_ms encode 0) rclone_ms=$(side_ms encode 1) true_ms=$(side_ms encode 2)
+fast_rounds encode "$fast_runs" none "$condivo -p x" "rclone obscure x" "/bin/true"
+p_ms=$(fast_ms encode 0) rclone_ms=$(fast_ms encode 1) true_ms=$(fast_ms encode 2)
 row "\`-p x\`, no desktop (two lines, status 1)" "$p_ms ms" "\`/bin/true\` (floor)" "$true_ms ms" \
     "$(ratio "$p_ms" "$true_ms")" "at most 2"
 row "\`-p x\`, no desktop" "$p_ms ms" "\`rclone obscure x\`" "$rclone_ms ms" "$(ratio "$p_ms" "$rclone_ms")" ""
@@ -163,13 +191,18 @@ row_env=(env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$xstate")
 "${row_env[@]}" "$condivo" -p x >"$out/clip-out.txt" || fail "condivo -p x under Xvfb failed"
 encoded=$(tr -d '\r' <"$out/clip-out.txt" | sed -n 's/^Password codificata:  //p')
 [[ $("${row_env[@]}" xclip -o -selection clipboard) == "$encoded" ]] || fail "the clipboard does not hold $encoded"
+# Each must leave text on the clipboard, or its time means nothing.
+for command in "printf x | xclip -selection clipboard" "rclone obscure x | xclip -selection clipboard"; do
+  "${row_env[@]}" bash -c "$command" >/dev/null 2>&1 || fail "$command failed"
+  [[ -n $("${row_env[@]}" xclip -o -selection clipboard) ]] || fail "nothing on the clipboard after $command"
+done
+# Through the shell, all three: two are pipes.
 clipboard_row() {  # name
-  side_by_side "$1" "$fast_runs" "true" "$condivo -p x" 0 "Copiata negli appunti." \
-    "true" "printf x | xclip -selection clipboard" 0 "" \
-    "true" "rclone obscure x | xclip -selection clipboard" 0 ""
+  fast_rounds "$1" "$fast_runs" sh "$condivo -p x" "printf x | xclip -selection clipboard" \
+    "rclone obscure x | xclip -selection clipboard"
 }
 clipboard_row clipboard
-pc_ms=$(side_ms clipboard 0) xc_ms=$(side_ms clipboard 1) rc_ms=$(side_ms clipboard 2)
+pc_ms=$(fast_ms clipboard 0) xc_ms=$(fast_ms clipboard 1) rc_ms=$(fast_ms clipboard 2)
 row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`printf x \\| xclip -selection clipboard\`" \
     "$xc_ms ms" "$(ratio "$pc_ms" "$xc_ms")" "at most 1.2"
 row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`rclone obscure x \\| xclip -selection clipboard\`" \
@@ -187,16 +220,16 @@ clipboard_row clipboard-busy
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null || true
 busy=()
-pb_ms=$(side_ms clipboard-busy 0) xb_ms=$(side_ms clipboard-busy 1)
+pb_ms=$(fast_ms clipboard-busy 0) xb_ms=$(fast_ms clipboard-busy 1)
 row "\`-p x\` to the clipboard, 10 busy processes beside it (load $load_busy)" "$pb_ms ms" \
     "\`printf x \\| xclip -selection clipboard\`" "$xb_ms ms" "$(ratio "$pb_ms" "$xb_ms")" "at most 1.2"
 
 # The process left serving the selection: its own peak (VmHWM) once it
 # has answered a paste, the largest of five; beside the short-lived run's.
 # Each is found by the private HOME in its environment.
-server_pid() {  # name: the newest such process of this run
+server_pid() {  # pattern: the newest process of this run whose name matches
   local pid
-  for pid in $(pgrep -x "$1"); do
+  for pid in $(pgrep "$1"); do
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$xstate" && echo "$pid"
   done | tail -n1
 }
@@ -217,9 +250,9 @@ serving_kib() {
   done
   echo "$short $max"
 }
-peaks=$(serving_kib condivo "" "$condivo" -p x)
+peaks=$(serving_kib '^condivo' "" "$condivo" -p x)
 read -r pc_short_kib pc_serving_kib <<<"$peaks"
-peaks=$(serving_kib xclip x xclip -selection clipboard)
+peaks=$(serving_kib '^xclip$' x xclip -selection clipboard)
 read -r xc_short_kib xc_serving_kib <<<"$peaks"
 row "peak memory, \`-p x\` to the clipboard" "$pc_short_kib KiB" "\`xclip -selection clipboard\`" \
     "$xc_short_kib KiB" "$(ratio "$pc_short_kib" "$xc_short_kib")" ""
@@ -368,8 +401,9 @@ done
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on a cpp machine ($cpu, $cores cores), by bench/run.sh"
-echo "in $((SECONDS - bench_start)) s; medians of $fast_runs rounds for the -p rows, of $runs for the others, the commands"
-echo "of a row in turn (each round starting with the next), the shell's own time taken off; ratio = condivo / peer;"
+echo "in $((SECONDS - bench_start)) s; medians of $fast_runs rounds for the -p rows (one hyperfine run of each command"
+echo "a round), of $runs for the others, the commands of a row in turn (each round starting with the next), the"
+echo "shell's own time taken off; ratio = condivo / peer;"
 echo "load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 echo
 echo "| figure | condivo | peer | peer's | ratio | goal |"

@@ -36,11 +36,11 @@
 # it (a build that broke before CTest ran counts as one).
 #
 # The full run puts side by side what mostly waits beside what computes:
-# the other builds beside the Linux tests, which mostly wait on their
-# services, and the sanitizer, Windows and fuzzing suites beside each
-# other. The builds that are not on the way to the Linux tests run with a
-# lower priority (nice), so that those start first. Each line's output is
-# printed when all of its steps are done.
+# each build's tests start when that build is done, beside the other
+# builds and tests; the tests mostly wait on their services. The Windows
+# and fuzzing lanes, which end well before the Linux and sanitizer ones,
+# run with a lower priority (nice). Each line's output is printed when all
+# of its steps are done.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -75,11 +75,11 @@ step_junit() {
 # The full run, line after line. A line's lanes run side by side; a lane
 # is steps joined by "+", one after the other, so that the tests of a
 # build start as soon as that build is done. A step after "nice:" runs at a
-# lower priority: the builds that the Linux tests do not wait for.
+# lower priority: the lanes that end well before the longest ones.
 full_run=(
   "packages"
   "format"
-  "linux-build+linux-tests nice:sanitize-build+sanitize-tests nice:windows-build+windows-tests nice:fuzz"
+  "linux-build+linux-tests sanitize-build+sanitize-tests nice:windows-build+windows-tests nice:fuzz"
 )
 
 records=$(mktemp)
