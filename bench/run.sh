@@ -191,21 +191,25 @@ row_env=(env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$xstate")
 "${row_env[@]}" "$condivo" -p x >"$out/clip-out.txt" || fail "condivo -p x under Xvfb failed"
 encoded=$(tr -d '\r' <"$out/clip-out.txt" | sed -n 's/^Password codificata:  //p')
 [[ $("${row_env[@]}" xclip -o -selection clipboard) == "$encoded" ]] || fail "the clipboard does not hold $encoded"
-# Each must leave text on the clipboard, or its time means nothing.
-for command in "printf x | xclip -selection clipboard" "rclone obscure x | xclip -selection clipboard"; do
-  "${row_env[@]}" bash -c "$command" >/dev/null 2>&1 || fail "$command failed"
-  [[ -n $("${row_env[@]}" xclip -o -selection clipboard) ]] || fail "nothing on the clipboard after $command"
-done
-# Through the shell, all three: two are pipes.
+# With no shell, as the -p rows: under load a shell's start, taken off as
+# hyperfine measures it, swamps a figure of a few ms. xclip reads x from a
+# file; the rclone row's pipe needs a shell, whose start it then carries.
+printf x >"$xstate/x.txt"
+xclip_x="xclip -selection clipboard $xstate/x.txt"
+rclone_xclip="bash -c 'rclone obscure x | xclip -selection clipboard'"
+# Each must leave its text on the clipboard, or its time means nothing.
+"${row_env[@]}" $xclip_x >/dev/null 2>&1 || fail "$xclip_x failed"
+[[ $("${row_env[@]}" xclip -o -selection clipboard) == x ]] || fail "$xclip_x left no x on the clipboard"
+"${row_env[@]}" bash -c 'rclone obscure x | xclip -selection clipboard' >/dev/null 2>&1 || fail "$rclone_xclip failed"
+[[ -n $("${row_env[@]}" xclip -o -selection clipboard) ]] || fail "$rclone_xclip left nothing on the clipboard"
 clipboard_row() {  # name
-  fast_rounds "$1" "$fast_runs" sh "$condivo -p x" "printf x | xclip -selection clipboard" \
-    "rclone obscure x | xclip -selection clipboard"
+  fast_rounds "$1" "$fast_runs" none "$condivo -p x" "$xclip_x" "$rclone_xclip"
 }
 clipboard_row clipboard
 pc_ms=$(fast_ms clipboard 0) xc_ms=$(fast_ms clipboard 1) rc_ms=$(fast_ms clipboard 2)
-row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`printf x \\| xclip -selection clipboard\`" \
+row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`xclip -selection clipboard FILE\` (x in FILE)" \
     "$xc_ms ms" "$(ratio "$pc_ms" "$xc_ms")" "at most 1.2"
-row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`rclone obscure x \\| xclip -selection clipboard\`" \
+row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`bash -c 'rclone obscure x \\| xclip -selection clipboard'\`" \
     "$rc_ms ms" "$(ratio "$pc_ms" "$rc_ms")" ""
 
 # The same beside 10 busy processes, for a machine at a load of about 10
@@ -222,7 +226,7 @@ wait "${busy[@]}" 2>/dev/null || true
 busy=()
 pb_ms=$(fast_ms clipboard-busy 0) xb_ms=$(fast_ms clipboard-busy 1)
 row "\`-p x\` to the clipboard, 10 busy processes beside it (load $load_busy)" "$pb_ms ms" \
-    "\`printf x \\| xclip -selection clipboard\`" "$xb_ms ms" "$(ratio "$pb_ms" "$xb_ms")" "at most 1.2"
+    "\`xclip -selection clipboard FILE\`" "$xb_ms ms" "$(ratio "$pb_ms" "$xb_ms")" "at most 1.2"
 
 # The process left serving the selection: its own peak (VmHWM) once it
 # has answered a paste, the largest of five; beside the short-lived run's.

@@ -22,7 +22,7 @@
 #   sanitize-build  the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   sanitize-tests  its unit, process, gvfs and wayland suites
 #   windows-build   the MinGW-w64 build (build/windows)
-#   windows-tests   its suites under Wine
+#   windows-tests   its suites under Wine, four tests at a time
 #   fuzz            each libFuzzer target for a bounded time (clang)
 #   tidy            the program built with clang-tidy (bugprone, performance;
 #                   .clang-tidy) in build/tidy; not in the full run: it adds
