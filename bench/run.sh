@@ -8,13 +8,15 @@
 # time included, stay in build/linux/bench-results/.
 #
 #   bench/run.sh            # as root, from a clone after scripts/test.sh's set-up
-#   QUICK=1 bench/run.sh    # 5 rounds of the connection rows, 30 of the fast ones, one
+#   QUICK=1 bench/run.sh    # 5 rounds of the connection rows, 3 of the -d rows
+#                           # on a loaded machine, 30 of the fast ones, one
 #                           # repetition of the microbenchmarks
-#   RUNS=N FAST_RUNS=M bench/run.sh   # the rounds of each (default 31 and 300)
+#   RUNS=N SIZE_RUNS=N FAST_RUNS=N bench/run.sh   # the rounds of each (31, 11, 100)
 #
-# 31 rounds: the -c times fall in two clusters; with one round in four in
-# the slower one, a median of 5 rounds lands in it one run in ten, of 31 one
-# in 800 (one in three: one in five, against one in 40).
+# 31 rounds of the connection rows: the -c times fall in two clusters; with
+# one round in four in the slower one, a median of 5 rounds lands in it one
+# run in ten, of 31 one in 800 (one in three: one in five, against one in 40).
+# The -d rows on a loaded machine are far from their goal and take longest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -26,9 +28,9 @@ if [[ ${CONDIVO_BENCH_PRIVATE_NET:-} != 1 ]]; then
 fi
 
 if [[ -n ${QUICK:-} ]]; then
-  runs=${RUNS:-5} fast_runs=${FAST_RUNS:-30} repetitions=1
+  runs=${RUNS:-5} size_runs=${SIZE_RUNS:-3} fast_runs=${FAST_RUNS:-30} repetitions=1
 else
-  runs=${RUNS:-31} fast_runs=${FAST_RUNS:-300} repetitions=5
+  runs=${RUNS:-31} size_runs=${SIZE_RUNS:-11} fast_runs=${FAST_RUNS:-100} repetitions=5
 fi
 bench_start=$SECONDS
 "$root/scripts/install-packages.sh" bench >&2
@@ -202,10 +204,7 @@ rclone_xclip="bash -c 'rclone obscure x | xclip -selection clipboard'"
 [[ $("${row_env[@]}" xclip -o -selection clipboard) == x ]] || fail "$xclip_x left no x on the clipboard"
 "${row_env[@]}" bash -c 'rclone obscure x | xclip -selection clipboard' >/dev/null 2>&1 || fail "$rclone_xclip failed"
 [[ -n $("${row_env[@]}" xclip -o -selection clipboard) ]] || fail "$rclone_xclip left nothing on the clipboard"
-clipboard_row() {  # name
-  fast_rounds "$1" "$fast_runs" none "$condivo -p x" "$xclip_x" "$rclone_xclip"
-}
-clipboard_row clipboard
+fast_rounds clipboard "$fast_runs" none "$condivo -p x" "$xclip_x" "$rclone_xclip"
 pc_ms=$(fast_ms clipboard 0) xc_ms=$(fast_ms clipboard 1) rc_ms=$(fast_ms clipboard 2)
 row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`xclip -selection clipboard FILE\` (x in FILE)" \
     "$xc_ms ms" "$(ratio "$pc_ms" "$xc_ms")" "at most 1.2"
@@ -220,7 +219,7 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
 done
 sleep 5
 load_busy=$(cut -d' ' -f1 /proc/loadavg)
-clipboard_row clipboard-busy
+fast_rounds clipboard-busy "$fast_runs" none "$condivo -p x" "$xclip_x"
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null || true
 busy=()
@@ -375,7 +374,7 @@ for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
   what="+$extra_processes processes"
   ((extra_descriptors > 0)) && what="+$extra_descriptors descriptors"
   counts=$(machine)
-  side_by_side "refuse-$extra_processes-$extra_descriptors" "$runs" "true" "$disconnect" 0 "ERROR_OPEN_FILES" \
+  side_by_side "refuse-$extra_processes-$extra_descriptors" "$size_runs" "true" "$disconnect" 0 "ERROR_OPEN_FILES" \
     "true" "fuser -s -m '$folder' 2>/dev/null" 0 ""
   kill "$holder"
   wait "$holder" 2>/dev/null || true
@@ -383,7 +382,7 @@ for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
   fu_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 1)
   one_core=()
   ((extra_processes == 4000)) && one_core=("$connect; $answers" "taskset -c 0 $disconnect" 0 "Disconnesso da")
-  side_by_side "idle-$extra_processes-$extra_descriptors" "$runs" "$connect; $answers" "$disconnect" 0 "Disconnesso da" \
+  side_by_side "idle-$extra_processes-$extra_descriptors" "$size_runs" "$connect; $answers" "$disconnect" 0 "Disconnesso da" \
     "$fair_mount" "$fuser_unmount" 0 "" "${one_core[@]}"
   idle_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 0)
   fg_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 1)
@@ -406,8 +405,8 @@ cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on a cpp machine ($cpu, $cores cores), by bench/run.sh"
 echo "in $((SECONDS - bench_start)) s; medians of $fast_runs rounds for the -p rows (one hyperfine run of each command"
-echo "a round), of $runs for the others, the commands of a row in turn (each round starting with the next), the"
-echo "shell's own time taken off; ratio = condivo / peer;"
+echo "a round), of $runs for the connection rows and $size_runs for the -d rows on a loaded machine, the commands"
+echo "of a row in turn (each round starting with the next), the shell's own time taken off; ratio = condivo / peer;"
 echo "load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 echo
 echo "| figure | condivo | peer | peer's | ratio | goal |"
