@@ -199,11 +199,20 @@ encoded=$(tr -d '\r' <"$out/clip-out.txt" | sed -n 's/^Password codificata:  //p
 printf x >"$xstate/x.txt"
 xclip_x="xclip -selection clipboard $xstate/x.txt"
 rclone_xclip="bash -c 'rclone obscure x | xclip -selection clipboard'"
-# Each must leave its text on the clipboard, or its time means nothing.
+# Each must leave its text on the clipboard, or its time means nothing;
+# xclip's serving child may take the selection after its parent has ended.
+holds() {  # pattern: whether the clipboard comes to hold a text matching it, within 5 s
+  local i
+  for i in $(seq 250); do
+    [[ $("${row_env[@]}" xclip -o -selection clipboard 2>/dev/null) == $1 ]] && return 0
+    sleep 0.02
+  done
+  return 1
+}
 "${row_env[@]}" $xclip_x >/dev/null 2>&1 || fail "$xclip_x failed"
-[[ $("${row_env[@]}" xclip -o -selection clipboard) == x ]] || fail "$xclip_x left no x on the clipboard"
+holds x || fail "$xclip_x left no x on the clipboard"
 "${row_env[@]}" bash -c 'rclone obscure x | xclip -selection clipboard' >/dev/null 2>&1 || fail "$rclone_xclip failed"
-[[ -n $("${row_env[@]}" xclip -o -selection clipboard) ]] || fail "$rclone_xclip left nothing on the clipboard"
+holds '?*' && ! holds x || fail "$rclone_xclip left no text of its own on the clipboard"
 fast_rounds clipboard "$fast_runs" none "$condivo -p x" "$xclip_x" "$rclone_xclip"
 pc_ms=$(fast_ms clipboard 0) xc_ms=$(fast_ms clipboard 1) rc_ms=$(fast_ms clipboard 2)
 row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`xclip -selection clipboard FILE\` (x in FILE)" \

@@ -37,10 +37,10 @@
 #
 # The full run puts side by side what mostly waits beside what computes:
 # each build's tests start when that build is done, beside the other
-# builds and tests; the tests mostly wait on their services. The Windows
-# and fuzzing lanes, which end well before the Linux and sanitizer ones,
-# run with a lower priority (nice). Each line's output is printed when all
-# of its steps are done.
+# builds and tests; the tests mostly wait on their services. (A lower
+# priority for the shorter lanes made them the longest on a machine that
+# others kept busy.) Each line's output is printed when all of its steps
+# are done.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -74,12 +74,11 @@ step_junit() {
 
 # The full run, line after line. A line's lanes run side by side; a lane
 # is steps joined by "+", one after the other, so that the tests of a
-# build start as soon as that build is done. A step after "nice:" runs at a
-# lower priority: the lanes that end well before the longest ones.
+# build start as soon as that build is done.
 full_run=(
   "packages"
   "format"
-  "linux-build+linux-tests sanitize-build+sanitize-tests nice:windows-build+windows-tests nice:fuzz"
+  "linux-build+linux-tests sanitize-build+sanitize-tests windows-build+windows-tests fuzz"
 )
 
 records=$(mktemp)
@@ -140,17 +139,12 @@ run_step() {
   return $code
 }
 
-# One lane: its steps one after the other, each at its priority, their
-# output to their logs alone.
+# One lane: its steps one after the other, their output to their logs
+# alone.
 run_lane() {
   local step code=0
-  local IFS=+
-  for step in $1; do
-    if [[ $step == nice:* ]]; then
-      (renice -n 10 -p "$BASHPID" >/dev/null && quiet=1 run_step "${step#nice:}") || code=1
-    else
-      quiet=1 run_step "$step" || code=1
-    fi
+  for step in ${1//+/ }; do
+    quiet=1 run_step "$step" || code=1
   done
   return $code
 }
@@ -160,7 +154,7 @@ run_lane() {
 run_together() {
   local lanes=("$@") pids=() k step
   if ((${#lanes[@]} == 1)) && [[ ${lanes[0]} != *+* ]]; then
-    run_step "${lanes[0]#nice:}"
+    run_step "${lanes[0]}"
     return
   fi
   echo "== side by side: ${lanes[*]}"
@@ -171,7 +165,6 @@ run_together() {
   for k in "${!lanes[@]}"; do
     wait "${pids[k]}"
     for step in ${lanes[k]//+/ }; do
-      step=${step#nice:}
       [[ ! -e $logs/$step ]] || cat "$logs/$step"
     done
   done
