@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Every figure of condivo side by side with its peer, measured in one run
-# with hyperfine (medians) and /usr/bin/time (peak memory), on a private
-# smbd, GVfs session and X server that it starts and stops itself. Prints
-# the microbenchmarks, then one table (Markdown, for the README); the raw
-# outputs stay in build/linux/bench-results/.
+# Every figure of condivo side by side with its peer, measured in one run:
+# the commands of a row in turn, round by round, each round starting with
+# the next command, on a private smbd, GVfs session and X server that it
+# starts and stops itself; peak memory with /usr/bin/time and the serving
+# processes' own high-water mark. Prints the microbenchmarks, then one
+# table (Markdown, for bench/RESULTS.md); the raw outputs, every round's
+# time included, stay in build/linux/bench-results/.
 #
 #   bench/run.sh            # as root, from a clone after scripts/test.sh's set-up
-#   RUNS=5 bench/run.sh     # fewer runs of the connection rows (default 10)
+#   QUICK=1 bench/run.sh    # 5 rounds of the connection rows, 3 of the -d rows
+#                           # on a loaded machine, 30 of the fast ones, one
+#                           # repetition of the microbenchmarks
+#   RUNS=N SIZE_RUNS=N FAST_RUNS=N bench/run.sh   # the rounds of each (31, 11, 100)
+#
+# 31 rounds of the connection rows: the -c times fall in two clusters; with
+# one round in four in the slower one, a median of 5 rounds lands in it one
+# run in ten, of 31 one in 800 (one in three: one in five, against one in 40).
+# The -d rows on a loaded machine are far from their goal and take longest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -17,8 +27,12 @@ if [[ ${CONDIVO_BENCH_PRIVATE_NET:-} != 1 ]]; then
     bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
 fi
 
-runs=${RUNS:-10}
-fast_runs=${FAST_RUNS:-300}
+if [[ -n ${QUICK:-} ]]; then
+  runs=${RUNS:-5} size_runs=${SIZE_RUNS:-3} fast_runs=${FAST_RUNS:-30} repetitions=1
+else
+  runs=${RUNS:-31} size_runs=${SIZE_RUNS:-11} fast_runs=${FAST_RUNS:-100} repetitions=5
+fi
+bench_start=$SECONDS
 "$root/scripts/install-packages.sh" bench >&2
 (cd "$root" && cmake --preset linux >/dev/null && cmake --build build/linux -j2 --target condivo codec_bench machine_load >&2)
 build=$root/build/linux
@@ -29,11 +43,12 @@ mkdir -p "$out"
 log() { echo "bench: $*" >&2; }
 fail() { log "$*"; exit 1; }
 
-services="" holder="" load_PID=""
+services="" holder="" load_PID="" busy=()
 xstate=$(mktemp -d /tmp/condivo-bench-x.XXXXXX)
 cleanup() {
   [[ -n $holder ]] && kill "$holder" 2>/dev/null
   [[ -n $load_PID ]] && kill "$load_PID" 2>/dev/null
+  ((${#busy[@]} == 0)) || kill "${busy[@]}" 2>/dev/null
   [[ -s $xstate/xvfb.pid ]] && kill "$(cat "$xstate/xvfb.pid")" 2>/dev/null
   rm -rf "$xstate"
   [[ -n $services ]] && "$root/tests/services/linux-stop.sh" "$services" 2>/dev/null
@@ -45,59 +60,128 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 log "load average $load_before; results in $out"
 
 # --- The microbenchmarks: the medians of five repetitions. -----------------
-"$build/bench/codec_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/bench/codec_bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   >"$out/codec_bench.txt" 2>&1 || { cat "$out/codec_bench.txt" >&2; fail "codec_bench failed"; }
 grep -v -E '_(mean|stddev|cv) ' "$out/codec_bench.txt"
 
 # --- Helpers. -------------------------------------------------------------
-# median_ms NAME ROW: the median of the ROW-th command (1-based), in ms.
-median_ms() { awk -F, -v row="$1" 'NR == row + 1 { printf "%.1f", $4 * 1000 }' "$out/$2.csv"; }
+log_what() { log "$* ($((SECONDS - bench_start)) s in)"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# peak_kib COMMAND...: the largest resident set of five runs, in KiB, with
-# no desktop. time runs the command itself, under env: a maximum resident
-# set outlives exec, so time of env COMMAND would report env's own.
+rows=()
+row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }  # figure, condivo, peer, peer's, ratio, goal
+
+# side_by_side NAME ROUNDS [PREPARE COMMAND STATUS EXPECTED]...: ROUNDS
+# rounds after one not counted; each round runs every COMMAND once after its
+# PREPARE (not timed), each round starting with the next command, so that
+# load drift falls on all of them alike and none always follows another. A
+# COMMAND must exit with STATUS and print EXPECTED, or its time means
+# nothing. Each round also times the shell alone, taken off every median
+# as hyperfine does. Every command runs under "${row_env[@]}" (may be
+# empty), the shell too.
+row_env=()
+side_by_side() {
+  local name=$1 rounds=$2; shift 2
+  local -a prepare=() command=() status=() expected=()
+  while (($#)); do prepare+=("$1") command+=("$2") status+=("$3") expected+=("$4"); shift 4; done
+  local count=${#command[@]} round i k t0 t1 said code
+  log_what "$name: $rounds rounds of ${#command[@]} commands"
+  : >"$out/$name.shell"
+  for ((k = 0; k < count; k++)); do : >"$out/$name.$k"; done
+  for ((round = 0; round <= rounds; round++)); do
+    t0=${EPOCHREALTIME/./}; said=$("${row_env[@]}" bash -c true 2>&1); t1=${EPOCHREALTIME/./}
+    ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.shell"
+    for ((i = 0; i < count; i++)); do
+      k=$(((round + i) % count))
+      "${row_env[@]}" bash -c "${prepare[k]}" >/dev/null 2>&1 || true
+      code=0
+      t0=${EPOCHREALTIME/./}
+      said=$("${row_env[@]}" bash -c "${command[k]}" 2>&1) || code=$?
+      t1=${EPOCHREALTIME/./}
+      ((code == status[k])) || fail "$name: ${command[k]} ended with status $code: $said"
+      said=${said//$'\r'/}
+      [[ $said == *"${expected[k]}"* ]] || fail "$name: ${command[k]} printed: $said"
+      ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.$k"
+    done
+  done
+}
+median_us() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# side_ms NAME K: the median of the row's K-th command (from 0), less the
+# shell's, in ms.
+side_ms() {
+  awk -v c="$(median_us "$out/$1.$2")" -v s="$(median_us "$out/$1.shell")" 'BEGIN { printf "%.1f", (c - s) / 1000 }'
+}
+
+# fast_rounds NAME ROUNDS SHELL [COMMAND]...: for the rows of a few ms,
+# where a shell's own start would swamp the figure: ROUNDS rounds after one
+# not counted, each one hyperfine run of every COMMAND, in turn, each round
+# starting with the next. SHELL none: no shell (hyperfine -N); default: each
+# COMMAND through the shell, whose spawning time hyperfine takes off. The
+# exit status is not looked at: check each COMMAND once before.
+fast_rounds() {
+  local name=$1 rounds=$2 shell=$3; shift 3
+  local -a command=("$@") order mode=()
+  local count=${#command[@]} round i
+  [[ $shell == none ]] && mode=(-N)
+  log_what "$name: $rounds rounds of $count commands"
+  for ((i = 0; i < count; i++)); do : >"$out/$name.$i"; done
+  for ((round = 0; round <= rounds; round++)); do
+    order=()
+    for ((i = 0; i < count; i++)); do order+=("${command[(round + i) % count]}"); done
+    "${row_env[@]}" hyperfine --style none "${mode[@]}" -i --runs 1 --export-csv "$out/$name.csv" "${order[@]}" \
+      >"$out/$name.txt" 2>&1 || { cat "$out/$name.txt" >&2; fail "$name: hyperfine failed"; }
+    ((round == 0)) && continue
+    for ((i = 0; i < count; i++)); do
+      awk -F, -v row=$((i + 2)) 'NR == row { printf "%d\n", $2 * 1000000 }' "$out/$name.csv" \
+        >>"$out/$name.$(((round + i) % count))"
+    done
+  done
+}
+# fast_ms NAME K: the median of the row's K-th command (from 0), in ms.
+fast_ms() { awk -v c="$(median_us "$out/$1.$2")" 'BEGIN { printf "%.1f", c / 1000 }'; }
+
+# peak_kib COMMAND...: the largest resident set of five runs, in KiB.
+# time runs the command itself, under env: a maximum resident set outlives
+# exec, so time of env COMMAND would report env's own.
 peak_kib() {
   local max=0 kib
   for _ in 1 2 3 4 5; do
-    "${nodesk[@]}" /usr/bin/time -f %M -o "$out/time.txt" "$@" >/dev/null 2>&1 || true
+    "${row_env[@]}" /usr/bin/time -f %M -o "$out/time.txt" "$@" >/dev/null 2>&1 || true
     kib=$(tail -n1 "$out/time.txt")
     ((kib > max)) && max=$kib
   done
   echo "$max"
 }
-rows=()
-row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }  # figure, condivo, peer, peer's, ratio, goal
 
 # --- condivo -p x with no desktop, against the floor and rclone. ----------
-nodesk=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$xstate")
-p_out=$("${nodesk[@]}" "$condivo" -p x 2>/dev/null | tr -d '\r') && fail "condivo -p x with no desktop did not fail"
+row_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$xstate")
+p_out=$("${row_env[@]}" "$condivo" -p x 2>/dev/null | tr -d '\r') && fail "condivo -p x with no desktop did not fail"
 [[ $p_out == "Password codificata:  "*$'\n'"Copiata negli appunti." ]] || fail "condivo -p x printed: $p_out"
-"${nodesk[@]}" rclone obscure x >/dev/null || fail "rclone obscure x failed"
-"${nodesk[@]}" hyperfine --style basic -N -i --warmup 20 --runs "$fast_runs" --export-csv "$out/encode.csv" \
-  -n "condivo -p x" "$condivo -p x" -n "rclone obscure x" "rclone obscure x" -n "/bin/true" "/bin/true" \
-  >"$out/encode.txt" 2>&1 || { cat "$out/encode.txt" >&2; fail "hyperfine encode failed"; }
-p_ms=$(median_ms 1 encode) rclone_ms=$(median_ms 2 encode) true_ms=$(median_ms 3 encode)
+"${row_env[@]}" rclone obscure x >/dev/null || fail "rclone obscure x failed"
+fast_rounds encode "$fast_runs" none "$condivo -p x" "rclone obscure x" "/bin/true"
+p_ms=$(fast_ms encode 0) rclone_ms=$(fast_ms encode 1) true_ms=$(fast_ms encode 2)
 row "\`-p x\`, no desktop (two lines, status 1)" "$p_ms ms" "\`/bin/true\` (floor)" "$true_ms ms" \
     "$(ratio "$p_ms" "$true_ms")" "at most 2"
 row "\`-p x\`, no desktop" "$p_ms ms" "\`rclone obscure x\`" "$rclone_ms ms" "$(ratio "$p_ms" "$rclone_ms")" ""
 p_kib=$(peak_kib "$condivo" -p x)
 true_kib=$(peak_kib /bin/true)
 rclone_kib=$(peak_kib rclone obscure x)
-row "peak memory, \`-p x\`" "$p_kib KiB" "\`/bin/true\`" "$true_kib KiB" "$(ratio "$p_kib" "$true_kib")" "under 4096 KiB"
-row "peak memory, \`-p x\`" "$p_kib KiB" "\`rclone obscure x\`" "$rclone_kib KiB" "$(ratio "$p_kib" "$rclone_kib")" ""
+row "peak memory, \`-p x\`, no desktop" "$p_kib KiB" "\`/bin/true\`" "$true_kib KiB" "$(ratio "$p_kib" "$true_kib")" \
+    "under 4096 KiB"
+row "peak memory, \`-p x\`, no desktop" "$p_kib KiB" "\`rclone obscure x\`" "$rclone_kib KiB" \
+    "$(ratio "$p_kib" "$rclone_kib")" ""
 
 # Where the start-up goes: the dynamic loader's work (the least of five
 # runs: a loaded machine only ever adds to it) and the system calls.
 loader_cycles() {
   for _ in 1 2 3 4 5; do
-    "${nodesk[@]}" LD_DEBUG=statistics "$@" 2>&1 >/dev/null | awk '/total startup time in dynamic loader/ { print $(NF - 1) }'
+    "${row_env[@]}" LD_DEBUG=statistics "$@" 2>&1 >/dev/null | awk '/total startup time in dynamic loader/ { print $(NF - 1) }'
   done | sort -n | head -n1
 }
 p_cycles=$(loader_cycles "$condivo" -p x) true_cycles=$(loader_cycles /bin/true)
 row "dynamic loader, \`-p x\` (LD_DEBUG=statistics)" "$p_cycles cycles" "\`/bin/true\`" "$true_cycles cycles" \
     "$(ratio "$p_cycles" "$true_cycles")" ""
 syscalls() {
-  "${nodesk[@]}" strace -f -c -o "$out/strace.txt" "$@" >/dev/null 2>&1 || true
+  "${row_env[@]}" strace -f -c -o "$out/strace.txt" "$@" >/dev/null 2>&1 || true
   awk '$NF == "total" { print $4 }' "$out/strace.txt"
 }
 p_calls=$(syscalls "$condivo" -p x) true_calls=$(syscalls /bin/true)
@@ -105,19 +189,88 @@ row "system calls, \`-p x\` (strace -f -c)" "$p_calls" "\`/bin/true\`" "$true_ca
 
 # --- condivo -p x to a real clipboard, which it serves itself. -------------
 display=$("$root/tests/services/xvfb-start.sh" "$xstate")
-clip=(env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$xstate")
-"${clip[@]}" "$condivo" -p x >"$out/clip-out.txt" || fail "condivo -p x under Xvfb failed"
+row_env=(env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$xstate")
+"${row_env[@]}" "$condivo" -p x >"$out/clip-out.txt" || fail "condivo -p x under Xvfb failed"
 encoded=$(tr -d '\r' <"$out/clip-out.txt" | sed -n 's/^Password codificata:  //p')
-[[ $("${clip[@]}" xclip -o -selection clipboard) == "$encoded" ]] || fail "the clipboard does not hold $encoded"
-"${clip[@]}" hyperfine --style basic --warmup 5 --runs "$runs" --export-csv "$out/clipboard.csv" \
-  -n "condivo -p x" "$condivo -p x" -n "rclone obscure x | xclip" "rclone obscure x | xclip -selection clipboard" \
-  -n "printf x | xclip" "printf x | xclip -selection clipboard" \
-  >"$out/clipboard.txt" 2>&1 || { cat "$out/clipboard.txt" >&2; fail "hyperfine clipboard failed"; }
-pc_ms=$(median_ms 1 clipboard) rc_ms=$(median_ms 2 clipboard) xc_ms=$(median_ms 3 clipboard)
-row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`printf x \\| xclip -selection clipboard\`" \
+[[ $("${row_env[@]}" xclip -o -selection clipboard) == "$encoded" ]] || fail "the clipboard does not hold $encoded"
+# With no shell, as the -p rows: under load a shell's start, taken off as
+# hyperfine measures it, swamps a figure of a few ms. xclip reads x from a
+# file; the rclone row's pipe needs a shell, whose start it then carries.
+printf x >"$xstate/x.txt"
+xclip_x="xclip -selection clipboard $xstate/x.txt"
+rclone_xclip="bash -c 'rclone obscure x | xclip -selection clipboard'"
+# Each must leave its text on the clipboard, or its time means nothing;
+# xclip's serving child may take the selection after its parent has ended.
+holds() {  # pattern: whether the clipboard comes to hold a text matching it, within 5 s
+  local i
+  for i in $(seq 250); do
+    [[ $("${row_env[@]}" xclip -o -selection clipboard 2>/dev/null) == $1 ]] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+"${row_env[@]}" $xclip_x >/dev/null 2>&1 || fail "$xclip_x failed"
+holds x || fail "$xclip_x left no x on the clipboard"
+"${row_env[@]}" bash -c 'rclone obscure x | xclip -selection clipboard' >/dev/null 2>&1 || fail "$rclone_xclip failed"
+holds '?*' && ! holds x || fail "$rclone_xclip left no text of its own on the clipboard"
+fast_rounds clipboard "$fast_runs" none "$condivo -p x" "$xclip_x" "$rclone_xclip"
+pc_ms=$(fast_ms clipboard 0) xc_ms=$(fast_ms clipboard 1) rc_ms=$(fast_ms clipboard 2)
+row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`xclip -selection clipboard FILE\` (x in FILE)" \
     "$xc_ms ms" "$(ratio "$pc_ms" "$xc_ms")" "at most 1.2"
-row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`rclone obscure x \\| xclip -selection clipboard\`" \
+row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`bash -c 'rclone obscure x \\| xclip -selection clipboard'\`" \
     "$rc_ms ms" "$(ratio "$pc_ms" "$rc_ms")" ""
+
+# The same beside 10 busy processes, for a machine at a load of about 10
+# more than its own.
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  bash -c 'while :; do :; done' &
+  busy+=($!)
+done
+sleep 5
+load_busy=$(cut -d' ' -f1 /proc/loadavg)
+fast_rounds clipboard-busy "$fast_runs" none "$condivo -p x" "$xclip_x"
+kill "${busy[@]}" 2>/dev/null
+wait "${busy[@]}" 2>/dev/null || true
+busy=()
+pb_ms=$(fast_ms clipboard-busy 0) xb_ms=$(fast_ms clipboard-busy 1)
+row "\`-p x\` to the clipboard, 10 busy processes beside it (load $load_busy)" "$pb_ms ms" \
+    "\`xclip -selection clipboard FILE\`" "$xb_ms ms" "$(ratio "$pb_ms" "$xb_ms")" "at most 1.2"
+
+# The process left serving the selection: its own peak (VmHWM) once it
+# has answered a paste, the largest of five; beside the short-lived run's.
+# Each is found by the private HOME in its environment.
+server_pid() {  # pattern: the newest process of this run whose name matches
+  local pid
+  for pid in $(pgrep "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$xstate" && echo "$pid"
+  done | tail -n1
+}
+# serving_kib NAME INPUT COMMAND...: "short-lived serving" peaks in KiB,
+# COMMAND reading INPUT; time runs it itself (see peak_kib).
+serving_kib() {
+  local name=$1 input=$2 max=0 short=0 kib pid
+  shift 2
+  for _ in 1 2 3 4 5; do
+    "${row_env[@]}" /usr/bin/time -f %M -o "$out/time.txt" "$@" <<<"$input" >/dev/null 2>&1 || fail "$* failed"
+    kib=$(tail -n1 "$out/time.txt")
+    ((kib > short)) && short=$kib
+    pid=$(server_pid "$name")
+    [[ -n $pid ]] || fail "no $name left serving the selection after $*"
+    "${row_env[@]}" xclip -o -selection clipboard >/dev/null || fail "no paste from $name"
+    kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    ((kib > max)) && max=$kib
+  done
+  echo "$short $max"
+}
+peaks=$(serving_kib '^condivo' "" "$condivo" -p x)
+read -r pc_short_kib pc_serving_kib <<<"$peaks"
+peaks=$(serving_kib '^xclip$' x xclip -selection clipboard)
+read -r xc_short_kib xc_serving_kib <<<"$peaks"
+row "peak memory, \`-p x\` to the clipboard" "$pc_short_kib KiB" "\`xclip -selection clipboard\`" \
+    "$xc_short_kib KiB" "$(ratio "$pc_short_kib" "$xc_short_kib")" ""
+row "peak memory of the process serving the clipboard" "$pc_serving_kib KiB" "\`xclip\`'s" \
+    "$xc_serving_kib KiB" "$(ratio "$pc_serving_kib" "$xc_serving_kib")" ""
+row_env=()
 
 # --- Connections, on a private smbd and GVfs session. ----------------------
 services=$("$root/tests/services/linux-start.sh")
@@ -149,52 +302,26 @@ expect "" "$gio_mount"
 expect "" "$gio_unmount"
 expect "hello.txt" "$smb_session"
 
-# --- Side by side: the commands of a row in turn, run by run. -------------
-# side_by_side NAME [PREPARE COMMAND EXPECTED]...: $runs rounds after one
-# not counted; each round runs every COMMAND once after its PREPARE (not
-# timed), each round starting with the next command, so that load drift
-# falls on all of them alike and none always follows another. A COMMAND
-# must exit 0 and print EXPECTED, or its time means nothing. Each round
-# also times the shell alone, taken off every median as hyperfine does.
-side_by_side() {
-  local name=$1; shift
-  local -a prepare=() command=() expected=()
-  while (($#)); do prepare+=("$1") command+=("$2") expected+=("$3"); shift 3; done
-  local count=${#command[@]} round i k t0 t1 said
-  : >"$out/$name.shell"
-  for ((k = 0; k < count; k++)); do : >"$out/$name.$k"; done
-  for ((round = 0; round <= runs; round++)); do
-    t0=${EPOCHREALTIME/./}; said=$(bash -c true 2>&1); t1=${EPOCHREALTIME/./}
-    ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.shell"
-    for ((i = 0; i < count; i++)); do
-      k=$(((round + i) % count))
-      bash -c "${prepare[k]}" >/dev/null 2>&1 || true
-      t0=${EPOCHREALTIME/./}
-      said=$(bash -c "${command[k]}" 2>&1) || fail "$name: ${command[k]} failed: $said"
-      t1=${EPOCHREALTIME/./}
-      said=${said//$'\r'/}
-      [[ $said == *"${expected[k]}"* ]] || fail "$name: ${command[k]} printed: $said"
-      ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.$k"
-    done
-  done
+# listed_until SHARE: lists the share's FUSE folder until it answers, as
+# "Connesso a" waits for it: fuser -m stats it, and a FUSE folder just
+# mounted answers EIO for a moment. The 5 ms between tries are less than
+# -c's own.
+fuse_folder() { echo "$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=$1,user=alice"; }
+listed_until() {
+  echo "for i in \$(seq 2000); do ls '$(fuse_folder "$1")' >/dev/null 2>&1 && break; sleep 0.005; done"
 }
-median_us() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# side_ms NAME K: the median of the row's K-th command (from 0), less the
-# shell's, in ms.
-side_ms() {
-  awk -v c="$(median_us "$out/$1.$2")" -v s="$(median_us "$out/$1.shell")" 'BEGIN { printf "%.1f", (c - s) / 1000 }'
-}
+folder=$(fuse_folder docs)
+answers=$(listed_until docs)
+fair_mount="$gio_mount && $answers"
 
-folder=$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=docs,user=alice
-# Until the share's folder can be listed: fuser -m stats it, and a FUSE
-# folder just mounted answers EIO for a moment.
-answers="for i in \$(seq 250); do ls '$folder' >/dev/null 2>&1 && break; sleep 0.02; done"
-
-side_by_side connect "$disconnect" "$connect" "Connesso a" "$disconnect" "$gio_mount" "" \
-  "true" "$smb_session" "hello.txt"
+side_by_side connect "$runs" "$disconnect" "$connect" 0 "Connesso a" "$disconnect" "$gio_mount" 0 "" \
+  "$disconnect" "$fair_mount" 0 "" "true" "$smb_session" 0 "hello.txt"
 bash -c "$disconnect" >/dev/null
-c_ms=$(side_ms connect 0) gm_ms=$(side_ms connect 1) smb_ms=$(side_ms connect 2)
-row "\`-c\`" "$c_ms ms" "\`gio mount\`" "$gm_ms ms" "$(ratio "$c_ms" "$gm_ms")" ""
+c_ms=$(side_ms connect 0) gm_ms=$(side_ms connect 1) fm_ms=$(side_ms connect 2) smb_ms=$(side_ms connect 3)
+row "\`-c\`" "$c_ms ms" "\`gio mount\` (returns before the FUSE folder answers)" "$gm_ms ms" \
+    "$(ratio "$c_ms" "$gm_ms")" ""
+row "\`-c\`" "$c_ms ms" "\`gio mount\`, then listing the FUSE folder until it answers (the floor)" "$fm_ms ms" \
+    "$(ratio "$c_ms" "$fm_ms")" "at most 1"
 row "\`-c\`" "$c_ms ms" "\`smbclient\` connect + \`ls\` (one SMB session)" "$smb_ms ms" "$(ratio "$c_ms" "$smb_ms")" ""
 
 # -d looks at every process and descriptor of the machine: how many the
@@ -202,20 +329,39 @@ row "\`-c\`" "$c_ms ms" "\`smbclient\` connect + \`ls\` (one SMB session)" "$smb
 machine() {
   echo "$(ls -d /proc/[0-9]* 2>/dev/null | wc -l) processes, $(find /proc/[0-9]*/fd -mindepth 1 -maxdepth 1 2>/dev/null | wc -l) descriptors"
 }
-side_by_side disconnect "$connect; $answers" "$disconnect" "Disconnesso da" "$gio_mount; $answers" "$gio_unmount" ""
+side_by_side disconnect "$runs" "$connect; $answers" "$disconnect" 0 "Disconnesso da" \
+  "$fair_mount" "$gio_unmount" 0 ""
 d_ms=$(side_ms disconnect 0) gu_ms=$(side_ms disconnect 1)
 row "\`-d\` ($(machine))" "$d_ms ms" "\`gio mount -u\`" "$gu_ms ms" "$(ratio "$d_ms" "$gu_ms")" ""
 
-side_by_side cycle "true" "$connect && $disconnect" "Disconnesso da" "true" "$gio_mount && $gio_unmount" ""
-cy_ms=$(side_ms cycle 0) gcy_ms=$(side_ms cycle 1)
-row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" "at most 1"
+side_by_side cycle "$runs" "true" "$connect && $disconnect" 0 "Disconnesso da" \
+  "true" "$gio_mount && $gio_unmount" 0 "" "true" "$fair_mount && $gio_unmount" 0 ""
+cy_ms=$(side_ms cycle 0) gcy_ms=$(side_ms cycle 1) fcy_ms=$(side_ms cycle 2)
+row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" ""
+row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\`, listing until it answers, \`gio mount -u\` (the floor)" \
+    "$fcy_ms ms" "$(ratio "$cy_ms" "$fcy_ms")" "at most 1"
 
 bash -c "$connect" >/dev/null
-side_by_side existing "true" "$connect" "gia' esistente" "true" "gio info smb://alice@127.0.0.1/docs >/dev/null" ""
+side_by_side existing "$runs" "true" "$connect" 0 "gia' esistente" \
+  "true" "gio info smb://alice@127.0.0.1/docs >/dev/null" 0 ""
 bash -c "$disconnect" >/dev/null
 ex_ms=$(side_ms existing 0) gi_ms=$(side_ms existing 1)
 row "\`-c\` of a connected share (\"gia' esistente\")" "$ex_ms ms" "\`gio info\` of it" "$gi_ms ms" \
     "$(ratio "$ex_ms" "$gi_ms")" ""
+
+# -c of a share with 30,000 files in its root ([my docs], filled here)
+# beside one with a single file ([dock]), in the same rounds.
+many_files=30000
+(cd "$services/share/my docs" && seq -f "file-%05g" "$many_files" | xargs touch)
+many="$condivo -c '\\\\127.0.0.1\\my docs' alice $password"
+many_off="$condivo -d '\\\\127.0.0.1\\my docs'"
+one="$condivo -c '\\\\127.0.0.1\\dock' alice $password"
+one_off="$condivo -d '\\\\127.0.0.1\\dock'"
+side_by_side root-size "$runs" "$many_off" "$many" 0 "Connesso a" "$one_off" "$one" 0 "Connesso a"
+bash -c "$many_off; $one_off" >/dev/null 2>&1 || true
+mf_ms=$(side_ms root-size 0) of_ms=$(side_ms root-size 1)
+row "\`-c\`, $many_files files in the share's root" "$mf_ms ms" "\`-c\`, one file in the root" "$of_ms ms" \
+    "$(ratio "$mf_ms" "$of_ms")" ""
 
 # --- -d on a machine with more on it. --------------------------------------
 # Against `fuser -m` of the share's folder, then `gio mount -u` if it found
@@ -224,6 +370,7 @@ row "\`-c\` of a connected share (\"gia' esistente\")" "$ex_ms ms" "\`gio info\`
 # a file of the share held open through the FUSE folder by a process
 # started before the load, so that -d, which looks at the newest first,
 # finds it last; fuser finding it (status 0) is the peer's refusal.
+cores=$(nproc)
 fuser_unmount="fuser -s -m '$folder' 2>/dev/null; [ \$? = 1 ] && $gio_unmount"
 for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
   read -r extra_processes extra_descriptors <<<"$size"
@@ -236,16 +383,16 @@ for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
   what="+$extra_processes processes"
   ((extra_descriptors > 0)) && what="+$extra_descriptors descriptors"
   counts=$(machine)
-  side_by_side "refuse-$extra_processes-$extra_descriptors" "true" "$disconnect" "ERROR_OPEN_FILES" \
-    "true" "fuser -s -m '$folder' 2>/dev/null" ""
+  side_by_side "refuse-$extra_processes-$extra_descriptors" "$size_runs" "true" "$disconnect" 0 "ERROR_OPEN_FILES" \
+    "true" "fuser -s -m '$folder' 2>/dev/null" 0 ""
   kill "$holder"
   wait "$holder" 2>/dev/null || true
   busy_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 0)
   fu_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 1)
   one_core=()
-  ((extra_processes == 4000)) && one_core=("$connect; $answers" "taskset -c 0 $disconnect" "Disconnesso da")
-  side_by_side "idle-$extra_processes-$extra_descriptors" "$connect; $answers" "$disconnect" "Disconnesso da" \
-    "$gio_mount; $answers" "$fuser_unmount" "" "${one_core[@]}"
+  ((extra_processes == 4000)) && one_core=("$connect; $answers" "taskset -c 0 $disconnect" 0 "Disconnesso da")
+  side_by_side "idle-$extra_processes-$extra_descriptors" "$size_runs" "$connect; $answers" "$disconnect" 0 "Disconnesso da" \
+    "$fair_mount" "$fuser_unmount" 0 "" "${one_core[@]}"
   idle_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 0)
   fg_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 1)
   row "idle \`-d\`, $what ($counts)" "$idle_ms ms" "\`fuser -m\` + \`gio mount -u\`" "$fg_ms ms" \
@@ -254,7 +401,7 @@ for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
       "$(ratio "$busy_ms" "$fu_ms")" ""
   if ((extra_processes == 4000)); then
     single_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 2)
-    row "idle \`-d\`, $what, on both cores" "$idle_ms ms" "the same on one (\`taskset -c 0\`)" "$single_ms ms" \
+    row "idle \`-d\`, $what, on all $cores cores" "$idle_ms ms" "the same on one (\`taskset -c 0\`)" "$single_ms ms" \
         "$(ratio "$idle_ms" "$single_ms")" ""
   fi
   kill "$load_PID"
@@ -265,8 +412,10 @@ done
 # --- The table. ------------------------------------------------------------
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
-echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on a cpp machine ($cpu, $(nproc) cores), by bench/run.sh;"
-echo "medians of hyperfine for the -p rows ($fast_runs runs), of $runs rounds side by side for the others, ratio = condivo / peer;"
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on a cpp machine ($cpu, $cores cores), by bench/run.sh"
+echo "in $((SECONDS - bench_start)) s; medians of $fast_runs rounds for the -p rows (one hyperfine run of each command"
+echo "a round), of $runs for the connection rows and $size_runs for the -d rows on a loaded machine, the commands"
+echo "of a row in turn (each round starting with the next), the shell's own time taken off; ratio = condivo / peer;"
 echo "load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 echo
 echo "| figure | condivo | peer | peer's | ratio | goal |"

@@ -10,29 +10,37 @@
 #
 # Each step is one command, printed before it runs, that can be run alone
 # and in any order: a step that tests builds what it tests first (a no-op
-# when that build is done). Every build is a CMake preset (CMakePresets.json)
-# and fails on a warning.
+# when that build is done). Every build is a CMake preset and every suite
+# of a build its workflow preset (CMakePresets.json): `cmake --workflow
+# --preset linux` alone configures, builds and tests what linux-tests does.
+# Every build fails on a warning.
 #
 #   packages        scripts/install-packages.sh test
 #   format          clang-format --dry-run -Werror over the tracked C++
 #   linux-build     the Linux build (build/linux)
-#   linux-tests     every suite of that build, two tests at a time
+#   linux-tests     every suite of that build, eight tests at a time
 #   sanitize-build  the AddressSanitizer + UndefinedBehaviorSanitizer build
 #   sanitize-tests  its unit, process, gvfs and wayland suites
 #   windows-build   the MinGW-w64 build (build/windows)
-#   windows-tests   its suites under Wine
+#   windows-tests   its suites under Wine, four tests at a time
 #   fuzz            each libFuzzer target for a bounded time (clang)
-#   tidy            clang-tidy (bugprone, performance; .clang-tidy) over the
-#                   tracked sources of the Linux build (not PasswordText.cpp,
-#                   which the build-settings tests compile with refused
-#                   settings too); not in the full run: it adds minutes
+#   tidy            the program built with clang-tidy (bugprone, performance;
+#                   .clang-tidy) in build/tidy; not in the full run: it adds
+#                   minutes
 #   unit, process, gvfs, wayland, package, build-settings
 #                   one suite of the Linux build
 #
+# The totals are CTest's JUnit files (junit.xml in each build folder), read
+# test by test: a test that did not run (its fixture failed) counts as
+# failed, and so does a step that failed with no failed test to show for
+# it (a build that broke before CTest ran counts as one).
+#
 # The full run puts side by side what mostly waits beside what computes:
-# the sanitizer build beside the Linux tests, the Windows build and its
-# tests and the fuzzing build beside the sanitizer tests. Their output is
-# printed when all of a line are done.
+# each build's tests start when that build is done, beside the other
+# builds and tests; the tests mostly wait on their services. (A lower
+# priority for the shorter lanes made them the longest on a machine that
+# others kept busy.) Each line's output is printed when all of its steps
+# are done.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -45,31 +53,37 @@ step_command() {
     linux-build | sanitize-build | windows-build)
       local preset=${1%-build}
       echo "cmake --preset $preset && cmake --build --preset $preset" ;;
-    linux-tests | sanitize-tests | windows-tests)
-      local preset=${1%-tests}
-      echo "cmake --preset $preset && cmake --build --preset $preset && ctest --preset $preset" ;;
-    fuzz) echo "cmake --preset fuzz && cmake --build --preset fuzz && ctest --preset fuzz" ;;
-    tidy) echo "cmake --preset linux && git ls-files -z 'app/*.cpp' 'lib/*.cpp' 'platform/linux/*.cpp' ':!app/PasswordText.cpp' | xargs -0 -P 2 -n 4 clang-tidy -p build/linux --quiet" ;;
+    linux-tests | sanitize-tests | windows-tests) echo "cmake --workflow --preset ${1%-tests}" ;;
+    fuzz | tidy) echo "cmake --workflow --preset $1" ;;
     unit | process | gvfs | wayland | package | build-settings)
       echo "cmake --preset linux && cmake --build --preset linux && ctest --preset linux -L '^$1\$'" ;;
     *) return 1 ;;
   esac
 }
 
-# The full run: each line's steps side by side, the lines one after the other.
+# The JUnit file a step's CTest writes (the test presets' outputJUnitFile),
+# none for a step that runs no tests.
+step_junit() {
+  case $1 in
+    linux-tests | unit | process | gvfs | wayland | package | build-settings) echo build/linux/junit.xml ;;
+    sanitize-tests) echo build/sanitize/junit.xml ;;
+    windows-tests) echo build/windows/junit.xml ;;
+    fuzz) echo build/fuzz/junit.xml ;;
+  esac
+}
+
+# The full run, line after line. A line's lanes run side by side; a lane
+# is steps joined by "+", one after the other, so that the tests of a
+# build start as soon as that build is done.
 full_run=(
   "packages"
   "format"
-  "linux-build"
-  "linux-tests sanitize-build"
-  "sanitize-tests windows-tests fuzz"
+  "linux-build+linux-tests sanitize-build+sanitize-tests windows-build+windows-tests fuzz"
 )
 
-status=0
-failed_steps=()
-counts=$(mktemp)
+records=$(mktemp)
 logs=$(mktemp -d)
-trap 'rm -rf "$counts" "$logs"' EXIT
+trap 'rm -rf "$records" "$logs"' EXIT
 
 # One step's command, between two lines that name it and say how it ended.
 run_command() {
@@ -84,12 +98,23 @@ run_command() {
   return $code
 }
 
+# junit_counts FILE: "passed failed" of CTest's JUnit file, test by test;
+# a test that did not run (a fixture it needs failed) or was disabled
+# counts as failed, as CTest's own summary counts it.
+junit_counts() {
+  awk '/<testcase / { if ($0 ~ /status="run"/) passed++; else failed++ }
+       END { print passed + 0, failed + 0 }' "$1"
+}
+
 # Runs one step, its output to the terminal and its log (to the log alone
-# when quiet is set), and notes its test counts (failed, total) from CTest's
-# summary.
+# when quiet is set), and records "step status passed failed what" for the
+# totals.
 run_step() {
-  local step=$1 log=$2 command code summary
+  local step=$1 command code junit passed=0 failed=0 what=""
+  local log=$logs/$step
   command=$(step_command "$step")
+  junit=$(step_junit "$step")
+  [[ -z $junit ]] || rm -f "$junit"
   if [[ -n ${quiet:-} ]]; then
     run_command "$step" "$command" >"$log" 2>&1
     code=$?
@@ -97,29 +122,51 @@ run_step() {
     run_command "$step" "$command" 2>&1 | tee "$log"
     code=${PIPESTATUS[0]}
   fi
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-  if [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    echo "${BASH_REMATCH[1]} ${BASH_REMATCH[2]}" >>"$counts"
+  if [[ -n $junit && -s $junit ]]; then
+    read -r passed failed < <(junit_counts "$junit")
+    what="$passed passed, $failed failed ($junit)"
+    if ((code != 0 && failed == 0)); then
+      failed=1 what="$what, and FAILED (status $code) with no failed test: counted as one failed"
+    fi
+  elif ((code != 0)) && [[ -n $junit ]]; then
+    failed=1 what="FAILED (status $code) before CTest ran: no $junit, counted as one failed"
+  elif [[ -n $junit ]]; then
+    code=1 failed=1 what="no $junit after CTest: counted as one failed"
+  elif ((code != 0)); then
+    failed=1 what="FAILED (status $code): counted as one failed"
   fi
+  echo "$step $code $passed $failed $what" >>"$records"
   return $code
 }
 
-# Steps side by side: each in the background with its own log, printed in
-# order once all have ended.
+# One lane: its steps one after the other, their output to their logs
+# alone.
+run_lane() {
+  local step code=0
+  for step in ${1//+/ }; do
+    quiet=1 run_step "$step" || code=1
+  done
+  return $code
+}
+
+# Lanes side by side, in the background; their steps' logs are printed in
+# order once all have ended. A line of one step runs in the foreground.
 run_together() {
-  local steps=("$@") pids=() k
-  if ((${#steps[@]} == 1)); then
-    run_step "${steps[0]}" "$logs/${steps[0]}" || { status=1; failed_steps+=("${steps[0]}"); }
+  local lanes=("$@") pids=() k step
+  if ((${#lanes[@]} == 1)) && [[ ${lanes[0]} != *+* ]]; then
+    run_step "${lanes[0]}"
     return
   fi
-  echo "== side by side: ${steps[*]}"
-  for k in "${!steps[@]}"; do
-    quiet=1 run_step "${steps[k]}" "$logs/${steps[k]}" &
+  echo "== side by side: ${lanes[*]}"
+  for k in "${!lanes[@]}"; do
+    run_lane "${lanes[k]}" &
     pids[k]=$!
   done
-  for k in "${!steps[@]}"; do
-    wait "${pids[k]}" || { status=1; failed_steps+=("${steps[k]}"); }
-    cat "$logs/${steps[k]}"
+  for k in "${!lanes[@]}"; do
+    wait "${pids[k]}"
+    for step in ${lanes[k]//+/ }; do
+      [[ ! -e $logs/$step ]] || cat "$logs/$step"
+    done
   done
 }
 
@@ -136,7 +183,11 @@ else
 fi
 
 echo "== All suites"
-read -r failed total < <(awk '{f += $1; t += $2} END {print f + 0, t + 0}' "$counts")
-echo "total: $((total - failed)) passed, $failed failed"
-((${#failed_steps[@]} == 0)) || echo "failed steps: ${failed_steps[*]}"
-exit $status
+failed_steps=()
+while read -r step code passed failed what; do
+  [[ -z $what ]] || echo "$step: $what"
+  ((code == 0)) || failed_steps+=("$step")
+done <"$records"
+read -r passed failed < <(awk '{p += $3; f += $4} END {print p + 0, f + 0}' "$records")
+echo "total: $passed passed, $failed failed"
+((${#failed_steps[@]} == 0)) || { echo "failed steps: ${failed_steps[*]}"; exit 1; }

@@ -1,4 +1,6 @@
 // Keyed stream cipher whose key stream is driven by the cipher text itself.
+// DUtils ("utilities") is the library's given name, kept as the sites that
+// build it know it; what it holds is this cipher and its constants.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Share connections through the operating system's network-connection
-// service, and the names of its result codes.
+// service, and the names of its result codes. FunzioniBase is Italian for
+// "basic functions", the library's given name, kept like the program's
+// Italian messages.
 #pragma once
 
 #include <cstdint>

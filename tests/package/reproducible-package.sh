@@ -24,7 +24,7 @@ build() {  # folder umask cmake-arguments...
   local folder=$out/$1 mask=$2
   shift 2
   if ! (umask "$mask" && "$cmake" -S "$source" -B "$folder/build" -G "$cmake_generator" -DCMAKE_BUILD_TYPE=Release \
-          -DCONDIVO_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@" && "$cmake" --build "$folder/build" -j2 &&
+          -DCONDIVO_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@" && "$cmake" --build "$folder/build" &&
         cd "$folder/build" && "$cpack" -G "$generator" -B "$folder/package") >"$folder.log" 2>&1; then
     cat "$folder.log" >&2
     exit 1

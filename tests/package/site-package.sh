@@ -9,7 +9,7 @@ shift 5
 
 mkdir -p "$out"
 if ! { "$cmake" -S "$source" -B "$out/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
-         -DCONDIVO_BUILD_TESTS=OFF "$@" && "$cmake" --build "$out/build" -j2; } >"$out/build.log" 2>&1; then
+         -DCONDIVO_BUILD_TESTS=OFF "$@" && "$cmake" --build "$out/build"; } >"$out/build.log" 2>&1; then
   cat "$out/build.log" >&2
   exit 1
 fi

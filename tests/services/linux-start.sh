@@ -89,9 +89,13 @@ chmod -R a+rwX "$R/share"
 # carol is a local user who is not root, with a GVfs session of her own
 # (started by the tests that need one, from $R/carol/bus.conf).
 for user in alice bob carol; do
+  # Another session starting at the same time may make it first.
   if ! getent passwd "$user" >/dev/null; then
-    useradd --system --no-create-home --shell /usr/sbin/nologin "$user"
-    echo "$user" >>"$R/created-users"
+    if useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>"$R/useradd.log"; then
+      echo "$user" >>"$R/created-users"
+    elif ! getent passwd "$user" >/dev/null; then
+      fail "cannot add the user $user: $(cat "$R/useradd.log")"
+    fi
   fi
 done
 
