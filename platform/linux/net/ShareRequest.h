@@ -20,6 +20,10 @@ struct ShareRequest {
   Identity identity;
   std::string password;  // clear, UTF-8; wiped when the request goes
   std::string uri;       // smb://[domain;user@]server/share, every part escaped
+  ShareRequest() = default;
+  // Moved, never copied: a copy would be one more clear password to wipe.
+  ShareRequest(ShareRequest&&) = default;
+  ShareRequest& operator=(ShareRequest&&) = default;
   ~ShareRequest() { Platform::WipeString(password); }
 };
 
