@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <set>
-#include <system_error>
 #include <sstream>
+#include <system_error>
 
 #include "RunProcess.h"
 #include "TestFolder.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <set>
+#include <thread>
 
 #include "RunProcess.h"
 #include "ServingChildren.h"

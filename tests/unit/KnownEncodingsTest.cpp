@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "BuildSettings.h"
-#include "PasswordText.h"
 #include "KnownEncodings.h"
+#include "PasswordText.h"
 
 namespace {
 

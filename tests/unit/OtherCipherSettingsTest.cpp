@@ -2,8 +2,8 @@
 // addend: passwords encoded by a default build must not come back.
 #include <gtest/gtest.h>
 
-#include "PasswordText.h"
 #include "KnownEncodings.h"
+#include "PasswordText.h"
 
 namespace {
 

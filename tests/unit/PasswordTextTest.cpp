@@ -4,8 +4,8 @@
 #include <set>
 
 #include "BuildSettings.h"
-#include "PasswordText.h"
 #include "DUtils.h"
+#include "PasswordText.h"
 #include "TestText.h"
 
 using Condivo::Bytes;

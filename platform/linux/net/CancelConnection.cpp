@@ -1,11 +1,11 @@
 #include <chrono>
 #include <thread>
 
+#include "Bounds.h"
 #include "ConnectionRules.h"
+#include "GioMounts.h"
 #include "GlibLog.h"
 #include "Interruptions.h"
-#include "Bounds.h"
-#include "GioMounts.h"
 #include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"

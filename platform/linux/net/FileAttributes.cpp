@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 
 #include "ConnectionRules.h"
-#include "GlibLog.h"
 #include "GioMounts.h"
+#include "GlibLog.h"
 #include "MountTracker.h"
 #include "NetCalls.h"
 #include "SmbAddress.h"

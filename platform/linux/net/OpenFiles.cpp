@@ -2,11 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <linux/sock_diag.h>
-#include <linux/unix_diag.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,24 +11,15 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <unordered_map>
 #include <vector>
 
+#include "KernelStatus.h"
 #include "Owned.h"
 #include "ProcessWalk.h"
 #include "ViewPlaces.h"
 
 namespace LinuxNet {
 namespace {
-
-using Directory = Owned<DIR, closedir>;
-
-bool IsNumber(const char* name) {
-  if (*name == '\0') return false;
-  for (; *name; ++name)
-    if (*name < '0' || *name > '9') return false;
-  return true;
-}
 
 // A link's target, `name` in `directory`; a target too long to read whole
 // is read again with a buffer twice the size. Empty when it cannot be read.
@@ -45,13 +31,6 @@ std::string LinkTarget(int directory, const char* name) {
     if (static_cast<std::size_t>(size) < target.size()) return target.substr(0, static_cast<std::size_t>(size));
     target.resize(target.size() * 2);
   }
-}
-
-// What the kernel holds of the object a name (a link of /proc followed)
-// is, and the mount it is reached through: never a request to the file
-// system behind it, so a stalled gvfsd-fuse cannot hold the look.
-bool StatusOf(int directory, const char* name, struct statx& status) {
-  return statx(directory, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &status) == 0;
 }
 
 std::optional<dev_t> DeviceOf(const std::string& path) {
@@ -156,100 +135,7 @@ bool ProcessUses(int proc, const char* pid, const std::optional<FuseFolder>& fus
   return holdsChannel && !servesFuse;
 }
 
-struct UnixSocket {
-  bool named = false;
-  std::uint32_t peer = 0;  // 0: not connected
-};
-
-// Every unix socket of this network namespace, by inode, with whether it
-// has a name and which socket it is connected to (what `ss -x` reads).
-std::optional<std::unordered_map<std::uint32_t, UnixSocket>> UnixSockets() {
-  UniqueFd netlink(socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-  if (!netlink) return std::nullopt;
-  struct {
-    nlmsghdr header;
-    unix_diag_req request;
-  } message{};
-  message.header.nlmsg_len = sizeof message;
-  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  message.request.sdiag_family = AF_UNIX;
-  message.request.udiag_states = ~0u;
-  message.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_PEER;
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  if (sendto(netlink.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-    return std::nullopt;
-  std::unordered_map<std::uint32_t, UnixSocket> sockets;
-  std::vector<char> buffer(32768);
-  for (;;) {
-    ssize_t size = recv(netlink.get(), buffer.data(), buffer.size(), 0);
-    if (size < 0 && errno == EINTR) continue;
-    if (size <= 0) return std::nullopt;
-    auto length = static_cast<unsigned>(size);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
-         header = NLMSG_NEXT(header, length)) {
-      if (header->nlmsg_type == NLMSG_DONE) return sockets;
-      if (header->nlmsg_type == NLMSG_ERROR) return std::nullopt;
-      auto* entry = static_cast<unix_diag_msg*>(NLMSG_DATA(header));
-      UnixSocket& socket = sockets[entry->udiag_ino];
-      auto attributesLength = static_cast<unsigned>(header->nlmsg_len - NLMSG_LENGTH(sizeof *entry));
-      for (auto* attribute = reinterpret_cast<rtattr*>(entry + 1); RTA_OK(attribute, attributesLength);
-           attribute = RTA_NEXT(attribute, attributesLength)) {
-        if (attribute->rta_type == UNIX_DIAG_NAME) socket.named = RTA_PAYLOAD(attribute) > 0;
-        if (attribute->rta_type == UNIX_DIAG_PEER && RTA_PAYLOAD(attribute) >= sizeof(std::uint32_t))
-          socket.peer = *static_cast<std::uint32_t*>(RTA_DATA(attribute));
-      }
-    }
-  }
-}
-
-// The inodes of a process's sockets; nullopt when its descriptors cannot
-// be read.
-std::optional<std::vector<std::uint64_t>> SocketsOf(int pid) {
-  std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-  Directory descriptors(opendir(folder.c_str()));
-  if (!descriptors) return std::nullopt;
-  std::vector<std::uint64_t> inodes;
-  struct statx status {};
-  while (dirent* descriptor = readdir(descriptors.get()))
-    if (IsNumber(descriptor->d_name) && StatusOf(dirfd(descriptors.get()), descriptor->d_name, status) &&
-        S_ISSOCK(status.stx_mode))
-      inodes.push_back(status.stx_ino);
-  return inodes;
-}
-
-bool SameNetwork(int pid) {
-  struct stat ours {
-  }, theirs{};
-  std::string namespaceLink = "/proc/" + std::to_string(pid) + "/ns/net";
-  return stat("/proc/self/ns/net", &ours) == 0 && stat(namespaceLink.c_str(), &theirs) == 0 &&
-         ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
-}
-
 }  // namespace
-
-std::optional<Channels> OpenChannels(int pid) {
-  // The table holds only this network namespace's sockets: from another
-  // one, the process's channels would all be missing from it.
-  if (!SameNetwork(pid)) return std::nullopt;
-  std::optional<std::vector<std::uint64_t>> inodes = SocketsOf(pid);
-  if (!inodes) return std::nullopt;
-  if (inodes->empty()) return Channels();
-  std::optional<std::unordered_map<std::uint32_t, UnixSocket>> sockets = UnixSockets();
-  if (!sockets) return std::nullopt;
-  Channels channels;
-  for (std::uint64_t inode : *inodes) {
-    auto own = sockets->find(static_cast<std::uint32_t>(inode));
-    if (own == sockets->end() || own->second.named || own->second.peer == 0) continue;
-    auto peer = sockets->find(own->second.peer);
-    // A peer this namespace does not show cannot be told from a file's: it
-    // counts as one, and no process of ours will be found holding it.
-    if (peer == sockets->end() || !peer->second.named) channels.push_back(own->second.peer);
-  }
-  std::sort(channels.begin(), channels.end());
-  return channels;
-}
 
 std::optional<ShareUse> ShareUseOf(const std::string& folder, const Channels& channels) {
   ViewLookup view = LookUpView(folder);

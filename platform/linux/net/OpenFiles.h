@@ -1,28 +1,14 @@
 // What keeps a share in use. GVfs refuses no unmount, so a disconnect that
-// must not cut a file open looks here first.
-//
-// Every open file of a GVfs mount, whoever opened it (a GIO program, or
-// any program through the FUSE view, where gvfsd-fuse is the client), is a
-// channel of the mount's backend process: one end of a socketpair, unnamed
-// on both sides, held by the backend while the file is open. Its other
-// sockets are not channels: the session bus connection (the bus's end is
-// named), the socket it listens on and the peer-to-peer connections
-// accepted there (named at the backend's end).
+// must not cut a file open looks here first: the backend's channels
+// (BackendChannels.h), and what processes hold in the FUSE view.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "BackendChannels.h"
 
 namespace LinuxNet {
-
-// A process's open channels, each by the inode of the socket at its other
-// end (sorted); nullopt when its descriptors or the system's table of
-// sockets cannot be read, or when the process is in another network
-// namespace (the table shows only our own).
-using Channels = std::vector<std::uint64_t>;
-std::optional<Channels> OpenChannels(int pid);
 
 enum class ShareUse {
   Idle,

@@ -4,9 +4,9 @@
 // fuzzer both take it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 
 #include "Identity.h"
 #include "SmbAddress.h"

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Win32Api.h"
+
+// After windows.h, whose types it uses.
 #include <winternl.h>
 
 namespace ProcessCommandLine {

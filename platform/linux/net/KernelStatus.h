@@ -1,0 +1,25 @@
+// Looking at what /proc shows of processes and their objects, without a
+// request to the file system behind them.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace LinuxNet {
+
+// A name of /proc, or of a descriptor folder there, that is a number.
+inline bool IsNumber(const char* name) {
+  if (*name == '\0') return false;
+  for (; *name; ++name)
+    if (*name < '0' || *name > '9') return false;
+  return true;
+}
+
+// What the kernel holds of the object a name (a link of /proc followed)
+// is, and the mount it is reached through: never a request to the file
+// system behind it, so a stalled gvfsd-fuse cannot hold the look.
+inline bool StatusOf(int directory, const char* name, struct statx& status) {
+  return statx(directory, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &status) == 0;
+}
+
+}  // namespace LinuxNet
