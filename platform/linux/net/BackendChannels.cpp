@@ -92,6 +92,14 @@ bool SameNetwork(int pid) {
 
 }  // namespace
 
+std::optional<std::uint32_t> UnixPeerOf(std::uint64_t inode) {
+  std::optional<std::unordered_map<std::uint32_t, UnixSocket>> sockets = UnixSockets();
+  if (!sockets) return std::nullopt;
+  auto socket = sockets->find(static_cast<std::uint32_t>(inode));
+  if (socket == sockets->end()) return std::nullopt;
+  return socket->second.peer;
+}
+
 std::optional<Channels> OpenChannels(int pid) {
   // The table holds only this network namespace's sockets: from another
   // one, the process's channels would all be missing from it.

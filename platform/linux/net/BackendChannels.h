@@ -23,4 +23,9 @@ namespace LinuxNet {
 using Channels = std::vector<std::uint64_t>;
 std::optional<Channels> OpenChannels(int pid);
 
+// The inode of the socket at the other end of the unix socket `inode`: 0
+// when it is not connected, nullopt when the table cannot be read or does
+// not hold it.
+std::optional<std::uint32_t> UnixPeerOf(std::uint64_t inode);
+
 }  // namespace LinuxNet

@@ -17,6 +17,7 @@
 
 #include "ChildExit.h"
 #include "ClipboardBounds.h"
+#include "SpawnRecords.h"
 #include "UniqueFd.h"
 #include "WriteAll.h"
 
@@ -70,22 +71,6 @@ Helper ChooseHelper() {
   }
   Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
-
-// posix_spawn's set-up records, destroyed whatever happens.
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  int error = posix_spawn_file_actions_init(&actions);
-  ~SpawnActions() {
-    if (!error) posix_spawn_file_actions_destroy(&actions);
-  }
-};
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  int error = posix_spawnattr_init(&attributes);
-  ~SpawnAttributes() {
-    if (!error) posix_spawnattr_destroy(&attributes);
-  }
-};
 
 // Starts the helper with the pipe as its standard input; returns the error
 // number of the first set-up step or of posix_spawn that failed.

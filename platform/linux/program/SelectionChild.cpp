@@ -15,6 +15,7 @@
 #include "ChildExit.h"
 #include "ClipboardBounds.h"
 #include "ModuleLoader.h"
+#include "SpawnRecords.h"
 #include "UniqueFd.h"
 #include "WriteAll.h"
 
@@ -47,22 +48,6 @@ UniqueFd TextFile(const std::string& text) {
   if (::lseek(file.get(), 0, SEEK_SET) != 0) Failed(errno, "lseek");
   return file;
 }
-
-// posix_spawn's set-up records, destroyed whatever happens.
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  int error = posix_spawn_file_actions_init(&actions);
-  ~SpawnActions() {
-    if (!error) posix_spawn_file_actions_destroy(&actions);
-  }
-};
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  int error = posix_spawnattr_init(&attributes);
-  ~SpawnAttributes() {
-    if (!error) posix_spawnattr_destroy(&attributes);
-  }
-};
 
 // Everything of ours it must not keep: our streams (a caller capturing them
 // would wait for it), our other descriptors, our working folder (it may be
