@@ -40,7 +40,7 @@ if [[ -e $R/netns ]] && [[ $(stat -L -c %i /proc/self/ns/net) == $(stat -c %i "$
   own_netns=1
 fi
 # A start that fails half-way takes down what it had started.
-trap 'status=$?; ((status == 0)) || "$(dirname "$0")/linux-stop.sh" "$R"; exit $status' EXIT
+trap 'status=$?; exec 9>&-; ((status == 0)) || "$(dirname "$0")/linux-stop.sh" "$R"; exit $status' EXIT
 fail() { log "$*"; exit 1; }
 
 wait_for() {  # tries, command...
@@ -84,7 +84,15 @@ mkdir -p "$R/share/dock"
 echo "dock" >"$R/share/dock/dock.txt"
 chmod -R a+rwX "$R/share"
 
-# Unix accounts must exist for Samba users; remember the ones made here.
+# Unix accounts must exist for Samba users; remember the ones made here,
+# and in the machine's record of them, which the last server to stop takes
+# down (linux-stop.sh). Several sessions start and stop side by side: the
+# lock (on /run itself, so that no lock file is left) is held from here
+# until this smbd runs, so that no stop between takes the accounts away
+# from it.
+accounts=/run/condivo-test-accounts
+exec 9</run
+flock -w 120 9 || fail "the lock on /run was not given within 120 s"
 : >"$R/created-users"
 # carol is a local user who is not root, with a GVfs session of her own
 # (started by the tests that need one, from $R/carol/bus.conf).
@@ -93,6 +101,7 @@ for user in alice bob carol; do
   if ! getent passwd "$user" >/dev/null; then
     if useradd --system --no-create-home --shell /usr/sbin/nologin "$user" 2>"$R/useradd.log"; then
       echo "$user" >>"$R/created-users"
+      echo "$user" >>"$accounts"
     elif ! getent passwd "$user" >/dev/null; then
       fail "cannot add the user $user: $(cat "$R/useradd.log")"
     fi
@@ -158,12 +167,13 @@ SCRIPT
 chmod 755 "$R/samba/stall-once.sh"
 printf 's3cret\ns3cret\n' | smbpasswd -c "$R/samba/smb.conf" -a -s alice >/dev/null
 printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/null
-smbd -D -s "$R/samba/smb.conf"
+smbd -D -s "$R/samba/smb.conf" 9>&-
 wait_for 250 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
 wait_for 250 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
 wait_for 250 listening 127.0.0.2 445 || fail "smbd does not listen on 127.0.0.2:445"
 wait_for 50 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
 log "smbd on 127.0.0.1:445 and :4445, pid $(cat "$R/samba/pid/smbd.pid")"
+exec 9>&-
 
 # Servers that cannot be reached, each in one way, on loopback addresses of
 # their own: only inside the namespace, never on a shared loopback. ICMP

@@ -91,11 +91,22 @@ if [[ -e $R/added-address && ! -e $R/netns ]]; then
 fi
 
 # The accounts are the machine's: while another test server runs (another
-# run's, in its own namespace) it may need them, so they stay.
-if [[ -s $R/created-users ]] && other_smbd; then
-  log "another smbd runs: the accounts $(tr '\n' ' ' <"$R/created-users")stay"
-elif [[ -s $R/created-users ]]; then
-  while read -r user; do userdel "$user" 2>/dev/null || log "could not remove user $user"; done <"$R/created-users"
+# session's, in its own namespace) it may need them, so they stay; the last
+# server to stop removes every one a start made (its folder's record and
+# the machine's), under the lock a start holds until its smbd runs.
+accounts=/run/condivo-test-accounts
+if exec 9</run && flock -w 120 9; then
+  if other_smbd; then
+    [[ -s $R/created-users || -s $accounts ]] && log "another smbd runs: the test accounts stay"
+  else
+    sort -u "$R/created-users" "$accounts" 2>/dev/null | while read -r user; do
+      ! getent passwd "$user" >/dev/null || userdel "$user" 2>/dev/null || log "could not remove user $user"
+    done
+    rm -f "$accounts"
+  fi
+  exec 9>&-
+else
+  log "the lock on /run was not given within 120 s: the test accounts stay"
 fi
 
 # The namespace ends once nothing runs in it and nothing holds it open.
