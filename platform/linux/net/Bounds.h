@@ -4,7 +4,8 @@
 #pragma once
 
 #include <chrono>
-#include <string_view>
+
+#include "DocumentedBound.h"
 
 namespace LinuxNet::Bounds {
 
@@ -49,10 +50,7 @@ inline constexpr milliseconds InterruptedMountPoll{50};
 inline constexpr milliseconds FolderAnswersPoll{20};
 
 // Each bound above by the wait docs/linux.md's table names it with.
-struct DocumentedBound {
-  std::string_view wait;
-  milliseconds bound;
-};
+using Platform::DocumentedBound;
 inline constexpr DocumentedBound Documented[] = {
     {"the session bus handshake (Linux)", BusConnect},
     {"each call to gvfsd: its name, the mount list, finding a mount", BusCall},

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <string_view>
+
+#include "DocumentedBound.h"
 
 namespace Platform::ClipboardBounds {
 
@@ -24,10 +25,7 @@ inline constexpr milliseconds WaylandPaste{5000};
 inline constexpr milliseconds X11LastAnswers{1000};
 
 // Each bound above by the wait docs/linux.md's table names it with.
-struct DocumentedBound {
-  std::string_view wait;
-  milliseconds bound;
-};
+using Platform::DocumentedBound;
 inline constexpr DocumentedBound Documented[] = {
     {"the clipboard helper (`-p`)", Helper},
     {"the X display or Wayland compositor handing the selection to the serving process (`-p`)", SelectionAnswer},
