@@ -50,7 +50,7 @@ wait_for() {  # tries, command...
 }
 listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 
-for tool in smbd smbpasswd dbus-daemon gdbus /usr/libexec/gvfsd /usr/libexec/gvfsd-smb /usr/libexec/gvfsd-fuse fusermount3; do
+for tool in smbd smbpasswd /usr/libexec/samba/samba-dcerpcd smbclient dbus-daemon gdbus /usr/libexec/gvfsd /usr/libexec/gvfsd-smb /usr/libexec/gvfsd-fuse fusermount3; do
   command -v "$tool" >/dev/null || fail "missing $tool (scripts/install-packages.sh installs it)"
 done
 [[ -e /dev/fuse ]] || fail "missing /dev/fuse"
@@ -131,6 +131,9 @@ cat >"$R/samba/smb.conf" <<CONF
     printing = bsd
     printcap name = /dev/null
     disable spoolss = yes
+    # Started below and kept up; see there.
+    rpc start on demand helpers = no
+    rpcd_classic:idle_seconds = 86400
 [docs]
     path = $R/share/docs
     read only = no
@@ -167,11 +170,20 @@ SCRIPT
 chmod 755 "$R/samba/stall-once.sh"
 printf 's3cret\ns3cret\n' | smbpasswd -c "$R/samba/smb.conf" -a -s alice >/dev/null
 printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/null
+# The share list and the other remote calls: smbd would start this on a
+# client's first call and stop it when idle, and that start takes seconds
+# on a loaded machine, past a client's time-out. It stays up from here.
+/usr/libexec/samba/samba-dcerpcd -D --libexec-rpcds --configfile="$R/samba/smb.conf" 9>&-
+wait_for 1500 test -S "$R/samba/ncalrpc/np/srvsvc" || fail "samba-dcerpcd did not start (see $R/samba/log)"
 smbd -D -s "$R/samba/smb.conf" 9>&-
 wait_for 250 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
 wait_for 250 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
 wait_for 250 listening 127.0.0.2 445 || fail "smbd does not listen on 127.0.0.2:445"
 wait_for 50 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
+# One share list now: the worker that answers it starts here, under this
+# start's bound, not inside a test's probe, and stays up (idle_seconds).
+USER=alice PASSWD=s3cret timeout 60 smbclient -L //127.0.0.1 -s "$R/samba/smb.conf" -g >"$R/share-list.log" 2>&1 ||
+  fail "the server does not list its shares: $(tail -n 3 "$R/share-list.log")"
 log "smbd on 127.0.0.1:445 and :4445, pid $(cat "$R/samba/pid/smbd.pid")"
 exec 9>&-
 

@@ -75,8 +75,8 @@ fi
 if [[ -s $R/samba/pid/smbd.pid ]]; then
   stop_tree "$(cat "$R/samba/pid/smbd.pid")"
 fi
-# smbd starts samba-dcerpcd on demand and it leaves smbd's tree: find it,
-# and its workers, by the configuration file that only this run uses.
+# samba-dcerpcd runs beside smbd, not under it: find it, and its workers,
+# by the configuration file that only this run uses.
 for cmdline in /proc/[0-9]*/cmdline; do
   if tr '\0' ' ' 2>/dev/null <"$cmdline" | grep -qF -- "--configfile=$R/samba/smb.conf"; then
     pid=${cmdline#/proc/}; pid=${pid%/cmdline}
