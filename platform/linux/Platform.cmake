@@ -1,7 +1,8 @@
 # platform/linux: the Linux side of the platform layer, in four folders by
 # what links them. Nothing here is compiled for Windows.
 #   common/    what the program and the connection layer both link: the
-#              UTF-8 edges, owned descriptors, wiping, writing, module loading
+#              UTF-8 edges, owned descriptors, wiping, writing, reading,
+#              module loading
 #   program/   what the program itself links (its services)
 #   boundary/  the Win32 shim and everything that crosses to the loaded
 #              connection layer: the loader, the exports, the failure values

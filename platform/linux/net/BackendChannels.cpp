@@ -67,8 +67,8 @@ std::optional<std::unordered_map<std::uint32_t, UnixSocket>> UnixSockets() {
   }
 }
 
-// The inodes of a process's sockets; nullopt when its descriptors cannot
-// be read.
+}  // namespace
+
 std::optional<std::vector<std::uint64_t>> SocketsOf(int pid) {
   std::string folder = "/proc/" + std::to_string(pid) + "/fd";
   Owned<DIR, closedir> descriptors(opendir(folder.c_str()));
@@ -82,16 +82,6 @@ std::optional<std::vector<std::uint64_t>> SocketsOf(int pid) {
   return inodes;
 }
 
-bool SameNetwork(int pid) {
-  struct stat ours {
-  }, theirs{};
-  std::string namespaceLink = "/proc/" + std::to_string(pid) + "/ns/net";
-  return stat("/proc/self/ns/net", &ours) == 0 && stat(namespaceLink.c_str(), &theirs) == 0 &&
-         ours.st_dev == theirs.st_dev && ours.st_ino == theirs.st_ino;
-}
-
-}  // namespace
-
 std::optional<std::uint32_t> UnixPeerOf(std::uint64_t inode) {
   std::optional<std::unordered_map<std::uint32_t, UnixSocket>> sockets = UnixSockets();
   if (!sockets) return std::nullopt;
@@ -103,7 +93,7 @@ std::optional<std::uint32_t> UnixPeerOf(std::uint64_t inode) {
 std::optional<Channels> OpenChannels(int pid) {
   // The table holds only this network namespace's sockets: from another
   // one, the process's channels would all be missing from it.
-  if (!SameNetwork(pid)) return std::nullopt;
+  if (!SameObject("/proc/self/ns/net", "/proc/" + std::to_string(pid) + "/ns/net")) return std::nullopt;
   std::optional<std::vector<std::uint64_t>> inodes = SocketsOf(pid);
   if (!inodes) return std::nullopt;
   if (inodes->empty()) return Channels();

@@ -23,6 +23,10 @@ namespace LinuxNet {
 using Channels = std::vector<std::uint64_t>;
 std::optional<Channels> OpenChannels(int pid);
 
+// The inodes of a process's sockets, by the kernel's record of each
+// descriptor; nullopt when its descriptors cannot be read.
+std::optional<std::vector<std::uint64_t>> SocketsOf(int pid);
+
 // The inode of the socket at the other end of the unix socket `inode`: 0
 // when it is not connected, nullopt when the table cannot be read or does
 // not hold it.

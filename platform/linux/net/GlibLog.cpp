@@ -31,8 +31,9 @@ std::string_view FieldText(const GLogField& field) {
 // GLib ends the process after a fatal message (an error, or a critical made
 // fatal): the message is what it died of, so it is the one line the
 // program prints for a failure nothing handled, and the status is 1, as for
-// any such failure. Written from the stack alone, with WriteAll (write(2) and the signal mask): the process
-// may be out of memory, or in no state for more.
+// any such failure. Written from the stack alone, with WriteAll (write(2)
+// and the signal mask): the process may be out of memory, or in no state
+// for more.
 [[noreturn]] void EndWith(std::string_view domain, std::string_view message) {
   Platform::WriteAll(STDERR_FILENO, "Network layer failed: ");
   Platform::WriteAll(STDERR_FILENO, domain.empty() ? "GLib" : domain);

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <string>
+
 namespace LinuxNet {
 
 // A name of /proc, or of a descriptor folder there, that is a number.
@@ -20,6 +22,15 @@ inline bool IsNumber(const char* name) {
 // system behind it, so a stalled gvfsd-fuse cannot hold the look.
 inline bool StatusOf(int directory, const char* name, struct statx& status) {
   return statx(directory, name, AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO | STATX_MNT_ID, &status) == 0;
+}
+
+// Whether two names of /proc (a namespace's link, most often) are one
+// object of the kernel's: the same device and inode.
+inline bool SameObject(const std::string& one, const std::string& other) {
+  struct stat first {
+  }, second{};
+  return stat(one.c_str(), &first) == 0 && stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 }  // namespace LinuxNet

@@ -1,8 +1,8 @@
 #include "PidNamespace.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "BackendChannels.h"
-#include "Owned.h"
+#include "KernelStatus.h"
 
 namespace LinuxNet {
 namespace {
@@ -29,13 +29,6 @@ bool ProcIsOurs() {
   return false;
 }
 
-bool SameObject(const std::string& one, const std::string& other) {
-  struct stat first {
-  }, second{};
-  return stat(one.c_str(), &first) == 0 && stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 // The inode of the socket at the other end of ours, from the kernel's
 // table of unix sockets.
 std::optional<std::uint32_t> PeerInode(int socket) {
@@ -46,16 +39,8 @@ std::optional<std::uint32_t> PeerInode(int socket) {
 
 // Whether a process has the socket of that inode among its descriptors.
 bool Holds(int pid, std::uint32_t inode) {
-  std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-  Owned<DIR, closedir> descriptors(opendir(folder.c_str()));
-  if (!descriptors) return false;
-  while (dirent* descriptor = readdir(descriptors.get())) {
-    struct stat status {};
-    if (fstatat(dirfd(descriptors.get()), descriptor->d_name, &status, 0) == 0 && S_ISSOCK(status.st_mode) &&
-        status.st_ino == inode)
-      return true;
-  }
-  return false;
+  std::optional<std::vector<std::uint64_t>> sockets = SocketsOf(pid);
+  return sockets && std::find(sockets->begin(), sockets->end(), inode) != sockets->end();
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "ViewPlaces.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <sstream>
 
 #include "Owned.h"
+#include "ReadAll.h"
 
 namespace LinuxNet {
 namespace {
@@ -67,11 +67,7 @@ std::optional<MountTable> MountTableOf(int directory, const char* name) {
   UniqueFd file(openat(directory, name, O_RDONLY | O_CLOEXEC));
   if (!file) return std::nullopt;
   std::string text;
-  char buffer[16384];
-  for (ssize_t size; (size = read(file.get(), buffer, sizeof buffer)) != 0;) {
-    if (size < 0) return std::nullopt;
-    text.append(buffer, static_cast<std::size_t>(size));
-  }
+  if (Platform::ReadAll(file.get(), text) != 0) return std::nullopt;
   return ReadMountTable(text);
 }
 

@@ -2,35 +2,17 @@
 // that started it, and serves.
 #include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "ClipboardServer.h"
+#include "ReadAll.h"
 #include "SelectionReport.h"
 #include "WaylandSelection.h"
 #include "X11Selection.h"
-
-namespace {
-
-bool ReadAll(int fd, std::string& text) {
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   // First: the image exec gave is dumpable again, and it is about to hold
@@ -49,7 +31,7 @@ int main(int argc, char* argv[]) {
   ::signal(SIGPIPE, SIG_IGN);
   Platform::SelectionReport report(Platform::ClipboardReportFd, static_cast<pid_t>(parent));
   std::string text;
-  if (!ReadAll(STDIN_FILENO, text)) {
+  if (Platform::ReadAll(STDIN_FILENO, text) != 0) {
     report.Send(Platform::SelectionStart::Failed, "the clipboard process could not read the text");
     return 1;
   }
