@@ -2,16 +2,15 @@
 // password, it leaves no copy of it behind: the kernel writes no core of
 // it, or one without the password. One whose threads cannot be made (the
 // process limit) says so in one line.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "GvfsTest.h"
+#include "ProcessMemory.h"
 
 using namespace GvfsTest;
 
@@ -26,36 +25,6 @@ std::string Utf16(const std::string& ascii) {
   std::string wide;
   for (char c : ascii) wide += {c, '\0'};
   return wide;
-}
-
-std::size_t Occurrences(const std::string& haystack, const std::string& needle) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
-  return count;
-}
-
-// Every mapping of a process that can be read, as root reads it through
-// /proc/PID/mem (the program is not dumpable: no one else can).
-std::string MemoryOf(int pid) {
-  std::string bytes;
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  int memory = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (memory < 0) return bytes;
-  for (std::string line; std::getline(maps, line);) {
-    std::istringstream fields(line);
-    std::string range, permissions;
-    fields >> range >> permissions;
-    if (permissions.empty() || permissions[0] != 'r' || line.find("[vvar]") != std::string::npos) continue;
-    std::uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
-    std::uint64_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
-    // Reservations, not memory: AddressSanitizer's shadow is terabytes.
-    if (end - start > (std::uint64_t{1} << 30)) continue;
-    std::string region(end - start, '\0');
-    ssize_t read = pread(memory, region.data(), region.size(), static_cast<off_t>(start));
-    if (read > 0) bytes.append(region, 0, static_cast<std::size_t>(read));
-  }
-  close(memory);
-  return bytes;
 }
 
 class GvfsCrashes : public GvfsSession {};
@@ -111,17 +80,17 @@ TEST_F(GvfsCrashes, ARunWaitingOnItsMountHoldsNoEncodedTextAndOnlyTheNamedCopies
   ASSERT_TRUE(WaitUntil([&] { return !std::filesystem::exists(stall); }, seconds(10)))
       << "the mount never reached the server";
   std::this_thread::sleep_for(milliseconds(500));
-  std::string memory = MemoryOf(run.Pid());
+  ProcessTest::MemoryScan memory = ProcessTest::ScanMemory(run.Pid(), {"s3cret", Utf16("s3cret"), alice, Utf16(alice)});
   kill(run.Pid(), SIGKILL);
   run.Wait();
   EndStalledConnections();
-  ASSERT_GT(memory.size(), 1000000u) << "its memory could not be read";
-  std::size_t clearUtf8 = Occurrences(memory, "s3cret");
-  std::size_t clearUtf16 = Occurrences(memory, Utf16("s3cret"));
-  std::cout << memory.size() << " bytes read; the clear password " << clearUtf8 << " times in UTF-8, " << clearUtf16
+  ASSERT_GT(memory.bytesRead, 1000000u) << "its memory could not be read";
+  std::size_t clearUtf8 = memory.counts[0];
+  std::size_t clearUtf16 = memory.counts[1];
+  std::cout << memory.bytesRead << " bytes read; the clear password " << clearUtf8 << " times in UTF-8, " << clearUtf16
             << " in UTF-16\n";
-  EXPECT_EQ(Occurrences(memory, alice), 0u) << "the encoded text";
-  EXPECT_EQ(Occurrences(memory, Utf16(alice)), 0u) << "the encoded text in UTF-16";
+  EXPECT_EQ(memory.counts[2], 0u) << "the encoded text";
+  EXPECT_EQ(memory.counts[3], 0u) << "the encoded text in UTF-16";
   EXPECT_LE(clearUtf16, 1u);
   EXPECT_LE(clearUtf8, 3u);
 }

@@ -11,7 +11,8 @@ namespace ProcessTest {
 
 struct MemoryScan {
   std::size_t bytesRead = 0;         // over all the mappings read
-  std::vector<std::string> foundIn;  // "needle index @ mapping" for each hit
+  std::vector<std::size_t> counts;   // each needle's occurrences, overlapping ones too
+  std::vector<std::string> foundIn;  // "needle index @ mapping" for each mapping with a hit
 };
 
 // Looks for each needle in every readable mapping of pid.
