@@ -67,7 +67,7 @@ class RealClipboard : public testing::Test {
   // The server's end ends whatever still serves on it.
   static void TearDownTestSuite() {
     StopXServer(server);
-    EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + display, std::chrono::seconds(1)));
+    EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + display));
   }
 
   static Outcome Xclip(const std::vector<std::string>& arguments, const std::string& on = display) {
@@ -227,7 +227,7 @@ TEST_F(RealClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome copied = ProcessTest::Run(
       {"/bin/sh", "-c", "printf other | /usr/bin/xclip -selection clipboard -loops 1 >/dev/null 2>&1"}, options);
   ASSERT_EQ(copied.status, 0) << copied.err;
-  EXPECT_TRUE(NoneRunsWithin(Server, entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server, entry));
   EXPECT_EQ(ReadClipboard(), "other");
 }
 
@@ -239,7 +239,7 @@ TEST_F(RealClipboard, TheServingChildEndsWithItsXServer) {
   std::string entry = "DISPLAY=" + own.display;
   EXPECT_EQ(ServingChildren(Server, entry).size(), 1u);
   StopXServer(own);
-  EXPECT_TRUE(NoneRunsWithin(Server, entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server, entry));
 }
 
 // The program that serves the clipboard is part of the installation: a
@@ -347,7 +347,7 @@ TEST_F(RealClipboard, ARequestBeforeAnotherClientCopiesIsAnsweredWhole) {
     ASSERT_TRUE(answered) << "no SelectionNotify";
     EXPECT_EQ(*answered, property);
     EXPECT_EQ(reader.Property(property).first, EncodedFrom(outcome.out));
-    EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + display, std::chrono::seconds(5)));
+    EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + display));
   }
 }
 
@@ -556,7 +556,7 @@ TEST(SilentDisplay, AnInterruptedRunLeavesNoChild) {
   options.timeout = std::chrono::seconds(10);
   Outcome interrupted = ProcessTest::Run({"/usr/bin/timeout", "-s", "INT", "0.5", CONDIVO_PROGRAM, "-p", "x"}, options);
   EXPECT_EQ(interrupted.status, 124);  // timeout's own: the program did not finish
-  EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + server.name, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server, "DISPLAY=" + server.name));
 }
 
 }  // namespace

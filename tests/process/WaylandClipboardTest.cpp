@@ -159,7 +159,7 @@ TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   // wl-copy serves one paste, which ends it too.
   Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy --paste-once >/dev/null 2>&1"}, display);
   ASSERT_EQ(copied.status, 0) << copied.err;
-  EXPECT_TRUE(NoneRunsWithin(Server(), Entry(), std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server(), Entry()));
   EXPECT_EQ(Paste(), "other");
 }
 
@@ -180,7 +180,7 @@ TEST_F(WaylandClipboard, TheServingChildEndsWithItsCompositor) {
   std::string entry = "XDG_RUNTIME_DIR=" + own + "/sway/xdg";
   EXPECT_EQ(ServingChildren(Server(), entry).size(), 1u);
   ProcessTest::Run({"/bin/bash", CONDIVO_SERVICES_SCRIPTS "/sway-stop.sh", own + "/sway"}, options);
-  EXPECT_TRUE(NoneRunsWithin(Server(), entry, std::chrono::seconds(1)));
+  EXPECT_TRUE(NoneRunsWithin(Server(), entry));
   RemoveTestFolder(own);
 }
 
