@@ -156,11 +156,15 @@ TEST_F(WaylandClipboard, TheServingChildEndsWhenAnotherClientCopies) {
   Outcome outcome = AsDesktopUser({Program(), "-p", "x"}, display);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(TheServingChild(Server(), Entry()).size(), 1u);
-  // wl-copy serves one paste, which ends it too.
-  Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy --paste-once >/dev/null 2>&1"}, display);
+  // Not --paste-once: wl-copy would end as soon as it had written, and the
+  // reader, still in its round trip, would then see no selection. It serves
+  // until the selection is cleared, which ends it.
+  Outcome copied = AsDesktopUser({"/bin/sh", "-c", "printf other | wl-copy >/dev/null 2>&1"}, display);
   ASSERT_EQ(copied.status, 0) << copied.err;
   EXPECT_TRUE(NoneRunsWithin(Server(), Entry()));
   EXPECT_EQ(Paste(), "other");
+  EXPECT_EQ(AsDesktopUser({"/usr/bin/wl-copy", "--clear"}, display).status, 0);
+  EXPECT_TRUE(NoneRunsWithin("/usr/bin/wl-copy", "XDG_RUNTIME_DIR=" + session + "/xdg"));
 }
 
 // On a compositor of its own, which it can end.
