@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ExpectedUsage.h"
+#include "Lintian.h"
 #include "PasswordText.h"
 #include "RunProcess.h"
 #include "TestFolder.h"
@@ -245,7 +246,7 @@ TEST(DebPackage, ManualPageExamplesAreWholeLinesAtAnyWidth) {
 }
 
 TEST(DebPackage, LintianFindsNoErrorOrWarning) {
-  Outcome lintian = Tool({"/usr/bin/lintian", "--fail-on", "error,warning", Package});
+  Outcome lintian = PackageTest::Lintian({"--fail-on", "error,warning", Package}, std::chrono::seconds(120));
   EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
   std::istringstream lines(lintian.out);
   for (std::string line; std::getline(lines, line);)

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "Lintian.h"
 #include "RunProcess.h"
 
 using namespace ProcessTest;
@@ -28,9 +29,7 @@ std::string HardenedPackage() {
 
 // Each hardening tag lintian gives, as "tag [file]".
 std::set<std::string> HardeningTags(const std::string& package) {
-  Options options;
-  options.timeout = std::chrono::seconds(300);
-  Outcome lintian = ProcessTest::Run({"/usr/bin/lintian", "-I", "--pedantic", package}, options);
+  Outcome lintian = PackageTest::Lintian({"-I", "--pedantic", package}, std::chrono::seconds(300));
   EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
   std::set<std::string> tags;
   std::istringstream lines(lintian.out);

@@ -29,6 +29,10 @@ provider=$(cd "$(dirname "$provider")" && pwd)/$(basename "$provider")
 display=$("$(dirname "$0")/xvfb-start.sh" "$state")
 
 export WINEPREFIX=$state/prefix
+# wineserver makes its socket folder (wine-XXXXXX) in TMPDIR and never
+# removes it: inside the state, it goes with wine-stop.sh.
+mkdir -p "$state/tmp"
+export TMPDIR=$state/tmp
 # The desktop is started with the display already set: one started without
 # it would be reused and never reach X.
 export DISPLAY=$display
@@ -54,6 +58,7 @@ reg "$key" /v Name /t REG_SZ /d 'Condivo test server'
 
 cat >"$state/env" <<ENV
 export WINEPREFIX='$WINEPREFIX'
+export TMPDIR='$TMPDIR'
 export DISPLAY='$display'
 ENV
 echo "wine-start: prefix $WINEPREFIX, display $display"

@@ -15,9 +15,12 @@ stop() {  # the process whose id is in file $1
 }
 
 if [[ -d $state/prefix ]]; then
-  # The wineserver of this prefix takes its Windows processes with it.
-  WINEPREFIX=$state/prefix /usr/lib/wine/wineserver -k 2>/dev/null
-  WINEPREFIX=$state/prefix /usr/lib/wine/wineserver -w 2>/dev/null
+  # The wineserver of this prefix takes its Windows processes with it. It
+  # is found in the TMPDIR wine-start.sh gave it; in any other, -k and -w
+  # would make a socket folder of their own and miss it.
+  export WINEPREFIX=$state/prefix TMPDIR=$state/tmp
+  /usr/lib/wine/wineserver -k 2>/dev/null
+  /usr/lib/wine/wineserver -w 2>/dev/null
   # A Windows process that was still starting then (seen: winedevice.exe)
   # outlives its wineserver: find what is left of this prefix, among Wine's
   # own programs only, by its environment.
