@@ -12,3 +12,12 @@ export WINEDEBUG=-all
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # No Mono/Gecko prompts; a crash exits with one line instead of a debugger.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
+# Debian's wineserver makes its socket folder (wine-XXXXXX) in TMPDIR and
+# never removes it, and a Wine command reaches a prefix's server only from
+# the TMPDIR that server was started with. So each prefix's TMPDIR is a
+# folder inside it, which goes with the prefix. Once WINEPREFIX is set.
+wine_tmpdir_in_prefix() {
+  mkdir -p "$WINEPREFIX/tmp"
+  export TMPDIR=$WINEPREFIX/tmp
+}

@@ -29,10 +29,7 @@ provider=$(cd "$(dirname "$provider")" && pwd)/$(basename "$provider")
 display=$("$(dirname "$0")/xvfb-start.sh" "$state")
 
 export WINEPREFIX=$state/prefix
-# wineserver makes its socket folder (wine-XXXXXX) in TMPDIR and never
-# removes it: inside the state, it goes with wine-stop.sh.
-mkdir -p "$state/tmp"
-export TMPDIR=$state/tmp
+wine_tmpdir_in_prefix
 # The desktop is started with the display already set: one started without
 # it would be reused and never reach X.
 export DISPLAY=$display

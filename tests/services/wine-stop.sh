@@ -15,10 +15,10 @@ stop() {  # the process whose id is in file $1
 }
 
 if [[ -d $state/prefix ]]; then
-  # The wineserver of this prefix takes its Windows processes with it. It
-  # is found in the TMPDIR wine-start.sh gave it; in any other, -k and -w
-  # would make a socket folder of their own and miss it.
-  export WINEPREFIX=$state/prefix TMPDIR=$state/tmp
+  # The wineserver of this prefix takes its Windows processes with it.
+  source "$(dirname "$0")/wine-settings.sh"
+  export WINEPREFIX=$state/prefix
+  wine_tmpdir_in_prefix
   /usr/lib/wine/wineserver -k 2>/dev/null
   /usr/lib/wine/wineserver -w 2>/dev/null
   # A Windows process that was still starting then (seen: winedevice.exe)

@@ -16,9 +16,7 @@ fi
 # whose Wine processes end with the listing.
 if [[ -z ${WINEPREFIX:-} && " $* " == *" --gtest_list_tests "* ]]; then
   export WINEPREFIX=${TMPDIR:-/tmp}/condivo-wine-listing-$(id -u)
-  # wineserver's socket folder, which it never removes, kept inside it.
-  mkdir -p "$WINEPREFIX/tmp"
-  export TMPDIR=$WINEPREFIX/tmp
+  wine_tmpdir_in_prefix
   status=0
   "$wine_loader" "$@" || status=$?
   /usr/lib/wine/wineserver -k 2>/dev/null || true
