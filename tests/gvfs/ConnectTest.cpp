@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "Bounds.h"
 #include "GvfsTest.h"
 #include "SystemErrorText.h"
 
@@ -51,9 +52,9 @@ TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
     condivo=$1 encoded=$2 file=$3
     for i in $(seq 8); do
       start=$(date +%s%N)
-      "$condivo" -c '\\127.0.0.1\docs' alice "$encoded" >/dev/null
+      said=$("$condivo" -c '\\127.0.0.1\docs' alice "$encoded")
       took=$(( ($(date +%s%N) - start) / 1000000 ))
-      if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms"; else echo "EIO after $took ms"; fi
+      if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms: $said"; else echo "EIO after $took ms: $said"; fi
       gio mount -u smb://alice@127.0.0.1/docs
     done
   )";
@@ -61,8 +62,44 @@ TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
                        FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt"});
   std::cout << run.out;
   std::size_t read = 0;
-  for (std::size_t at = 0; (at = run.out.find("ok after", at)) != std::string::npos; ++at) ++read;
+  const std::string connected = "ok after";
+  for (std::size_t at = 0; (at = run.out.find(connected, at)) != std::string::npos; ++at)
+    read += run.out.compare(run.out.find(": ", at) + 2, 10, "Connesso a") == 0;
   EXPECT_EQ(read, 8u) << run.out << run.err;
+}
+
+// Right after a share is taken down, the kernel still holds its folder in
+// the FUSE view for a second, and gvfsd-fuse answers ENOENT for every name
+// below a mount it has no record of: so is the share's answer to a name it
+// does not hold. Here the view never learns of the new mount (the thread
+// that follows the session's mounts held): the folder does not answer, so
+// the run waits out its bound before it says it is connected.
+TEST_F(GvfsConnect, AFolderTheViewHasNoRecordOfIsWaitedForThoughTheKernelHoldsIt) {
+  const std::string name = "smb-share:server=127.0.0.1,share=docs,user=alice";
+  ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
+  int file = OpenThroughFuse(FusePath(name) + "/hello.txt");
+  ASSERT_GE(file, 0);
+  close(file);
+  ASSERT_EQ(Spawn({"/usr/bin/gio", "mount", "-u", "smb://alice@127.0.0.1/docs"}).status, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !ViewLists(name); })) << "the view keeps the mount taken down";
+
+  Clock::time_point start = Clock::now();
+  milliseconds took{};
+  Outcome connect;
+  {
+    HeldThread following(FuseView(), "gvfs-fuse-sub");
+    ASSERT_GT(following.tid, 0) << "gvfsd-fuse's thread that follows the mounts";
+    connect = Condivo({"-c", Docs, "alice", alice});
+    took = Since(start);
+    EXPECT_FALSE(ViewLists(name)) << "the view learnt of the mount while held";
+  }
+  EXPECT_EQ(connect.out, Line("Connesso a  \"" + Docs + "\""));
+  EXPECT_EQ(connect.status, 0);
+  EXPECT_GE(took, LinuxNet::Bounds::FolderAnswers);
+  // Let go, the view learns of it, and the folder answers.
+  int again = OpenThroughFuse(FusePath(name) + "/hello.txt");
+  EXPECT_GE(again, 0);
+  if (again >= 0) close(again);
 }
 
 TEST_F(GvfsConnect, LongPathConnectsTheShareRootAndDisconnectsOnlyByIt) {

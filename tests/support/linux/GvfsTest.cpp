@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -223,6 +225,41 @@ Frozen::Frozen(std::vector<int> stopped) : pids(std::move(stopped)) {
 
 Frozen::~Frozen() {
   for (int pid : pids) kill(pid, SIGCONT);
+}
+
+HeldThread::HeldThread(int pid, const std::string& name) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    if (ReadLine(task.path() / "comm") != name) continue;
+    int found = std::stoi(task.path().filename());
+    int status = 0;
+    if (ptrace(PTRACE_SEIZE, found, nullptr, nullptr) != 0) return;
+    if (ptrace(PTRACE_INTERRUPT, found, nullptr, nullptr) == 0 && waitpid(found, &status, __WALL) == found &&
+        WIFSTOPPED(status)) {
+      tid = found;
+      return;
+    }
+    ptrace(PTRACE_DETACH, found, nullptr, nullptr);
+    return;
+  }
+}
+
+HeldThread::~HeldThread() {
+  if (tid > 0) ptrace(PTRACE_DETACH, tid, nullptr, nullptr);
+}
+
+int FuseView() {
+  const std::string ours = "XDG_RUNTIME_DIR=" + Services() + "/xdg";
+  for (int pid : ProcessesWithEnvironment(ours))
+    if (ReadLine("/proc/" + std::to_string(pid) + "/comm") == "gvfsd-fuse") return pid;
+  return -1;
+}
+
+bool ViewLists(const std::string& mountName) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(Services() + "/xdg/gvfs", error))
+    if (entry.path().filename() == mountName) return true;
+  return false;
 }
 
 SilentBus::SilentBus(std::string where) : path(std::move(where)) {

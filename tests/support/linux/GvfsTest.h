@@ -100,6 +100,23 @@ struct Frozen {
   Frozen& operator=(const Frozen&) = delete;
 };
 
+// Holds one thread of a process, found by its name, in a ptrace stop for
+// as long as it lives (SIGSTOP would stop them all); tid is -1 when no
+// such thread could be held. Made and ended on one thread of the test.
+struct HeldThread {
+  int tid = -1;
+  HeldThread(int pid, const std::string& name);
+  ~HeldThread();
+  HeldThread(const HeldThread&) = delete;
+  HeldThread& operator=(const HeldThread&) = delete;
+};
+
+// The private session's gvfsd-fuse; -1 when none runs.
+int FuseView();
+// Whether the root of the FUSE view lists a mount by this name: its own
+// record of the session's mounts, read without looking the folder up.
+bool ViewLists(const std::string& mountName);
+
 // A unix socket that takes connections and never says a word: a session
 // bus stuck before its handshake.
 struct SilentBus {
