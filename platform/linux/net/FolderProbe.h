@@ -1,10 +1,10 @@
 // Whether a share's folder in the FUSE view answers yet. gvfsd-fuse learns
 // of a new mount a moment after GVfs reports it made: until then opening
-// anything in the folder fails with EIO (measured 0.3-1.8 s), so a script
-// that copies from it right after "Connesso a" would fail. A name in the
-// folder is looked up on a thread of its own, again and again until it
-// answers: a gvfsd-fuse that never answers then holds only that thread,
-// which is left to the end of the process.
+// anything in the folder fails, with ENOENT and then EIO (measured 0.3-1.8
+// s), so a script that copies from it right after "Connesso a" would fail.
+// The folder and a name in it are looked up on a thread of their own,
+// again and again until they answer: a gvfsd-fuse that never answers then
+// holds only that thread, which is left to the end of the process.
 #pragma once
 
 #include <memory>
