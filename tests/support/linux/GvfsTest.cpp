@@ -130,10 +130,7 @@ std::string FusePath(const std::string& mountName) { return Services() + "/xdg/g
 
 int OpenThroughFuse(const std::string& path) {
   int descriptor = -1;
-  for (int k = 0; k < 150 && descriptor < 0; ++k) {
-    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) usleep(20000);
-  }
+  WaitUntil([&] { return (descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC)) >= 0; }, FuseCatchUpBound);
   return descriptor;
 }
 

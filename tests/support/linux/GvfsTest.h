@@ -64,7 +64,11 @@ bool NoShareMounted(const Environment& changes = {});
 Outcome List(const std::string& uri);
 // A mount's folder in the FUSE view, by its mount name.
 std::string FusePath(const std::string& mountName);
-// open() of a FUSE path, retried while gvfsd-fuse catches up with a new mount.
+// open() of a FUSE path, retried while gvfsd-fuse catches up with a new
+// mount: up to 2 s measured on a quiet machine, with room for a loaded one.
+// It returns as soon as the file opens, so the bound costs a passing run
+// nothing.
+inline constexpr seconds FuseCatchUpBound{10};
 int OpenThroughFuse(const std::string& path);
 
 milliseconds Since(Clock::time_point start);
