@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sstream>
 
 #include "Bounds.h"
 #include "GvfsTest.h"
@@ -62,9 +63,9 @@ TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
                        FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt"});
   std::cout << run.out;
   std::size_t read = 0;
-  const std::string connected = "ok after";
-  for (std::size_t at = 0; (at = run.out.find(connected, at)) != std::string::npos; ++at)
-    read += run.out.compare(run.out.find(": ", at) + 2, 10, "Connesso a") == 0;
+  std::istringstream rounds(run.out);
+  for (std::string round; std::getline(rounds, round);)
+    read += round.rfind("ok after", 0) == 0 && round.find(": Connesso a") != std::string::npos;
   EXPECT_EQ(read, 8u) << run.out << run.err;
 }
 

@@ -39,6 +39,15 @@ std::vector<int> ProcessesWithEnvironment(const std::string& entry) {
   return pids;
 }
 
+// The processes of the session whose XDG_RUNTIME_DIR is given that run
+// the program `name` (as /proc/PID/comm has it).
+std::vector<int> SessionProcessesNamed(const std::string& name, const std::string& runtimeDir) {
+  std::vector<int> pids;
+  for (int pid : ProcessesWithEnvironment("XDG_RUNTIME_DIR=" + runtimeDir))
+    if (ReadLine("/proc/" + std::to_string(pid) + "/comm") == name) pids.push_back(pid);
+  return pids;
+}
+
 }  // namespace
 
 std::string ReadLine(const std::string& path) {
@@ -183,14 +192,7 @@ void EndStalledConnections() {
 }
 
 std::vector<int> SmbBackendsOfTheSession(const std::string& runtimeDir) {
-  std::vector<int> pids;
-  const std::string ours = "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? Services() + "/xdg" : runtimeDir);
-  for (int pid : Numbers(Spawn({"/usr/bin/pgrep", "-x", "gvfsd-smb"}).out)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    for (std::string entry; std::getline(in, entry, '\0');)
-      if (entry == ours) pids.push_back(pid);
-  }
-  return pids;
+  return SessionProcessesNamed("gvfsd-smb", runtimeDir.empty() ? Services() + "/xdg" : runtimeDir);
 }
 
 std::vector<std::string> RunningCommandLines() {
@@ -246,15 +248,13 @@ HeldThread::~HeldThread() {
 }
 
 int FuseView() {
-  const std::string ours = "XDG_RUNTIME_DIR=" + Services() + "/xdg";
-  for (int pid : ProcessesWithEnvironment(ours))
-    if (ReadLine("/proc/" + std::to_string(pid) + "/comm") == "gvfsd-fuse") return pid;
-  return -1;
+  std::vector<int> views = SessionProcessesNamed("gvfsd-fuse", Services() + "/xdg");
+  return views.empty() ? -1 : views.front();
 }
 
 bool ViewLists(const std::string& mountName) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(Services() + "/xdg/gvfs", error))
+  for (const auto& entry : std::filesystem::directory_iterator(FusePath(""), error))
     if (entry.path().filename() == mountName) return true;
   return false;
 }
