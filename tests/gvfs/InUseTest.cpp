@@ -4,8 +4,10 @@
 // process whose descriptors no one else can read. A file open on another
 // share of the same server does not count.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +284,153 @@ TEST_F(GvfsInUse, AWorkingFolderInASessionWhoseRuntimeFolderIsALinkKeepsTheShare
   std::filesystem::remove_all(own, error);
   std::cout << run.out;
   EXPECT_EQ(run.out, Connected(Docs) + Line(OpenFiles) + Disconnected(Docs)) << run.err;
+}
+
+// What a process keeps of docs/sub once the view's mount point no longer
+// leads to the view.
+enum class Hold { WorkingFolder, PathDescriptor, FolderDescriptor, Root };
+enum class Hide { Tmpfs, EmptyFolder, Detached };
+
+const char* Named(Hold hold) {
+  switch (hold) {
+    case Hold::WorkingFolder: return "a working folder";
+    case Hold::PathDescriptor: return "an O_PATH descriptor";
+    case Hold::FolderDescriptor: return "a folder descriptor";
+    case Hold::Root: return "a root (chroot)";
+  }
+  return "";
+}
+
+const char* Named(Hide hide) {
+  switch (hide) {
+    case Hide::Tmpfs: return "a tmpfs mounted over the view";
+    case Hide::EmptyFolder: return "an empty folder bound over the view";
+    case Hide::Detached: return "the view detached (umount -l)";
+  }
+  return "";
+}
+
+// A child in a mount namespace of its own (unshare -m) that takes hold of
+// docs/sub through the view, then hides the view there. Told to go on, it
+// reads sub/inner.txt through what it holds: exit 0 when that still reads.
+struct HiddenView {
+  pid_t pid = -1;
+  int ready[2] = {-1, -1}, go[2] = {-1, -1};
+  HiddenView(const std::string& view, const std::string& empty, Hold hold, Hide hide) {
+    const std::string sub = FusePath(DocsMount) + "/sub";
+    if (pipe(ready) != 0 || pipe(go) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(1);
+      int outside = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      int folder = open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int path = open(sub.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (outside < 0 || folder < 0 || path < 0) _exit(2);
+      int hidden = hide == Hide::Tmpfs         ? mount("cover", view.c_str(), "tmpfs", 0, "size=64k")
+                   : hide == Hide::EmptyFolder ? mount(empty.c_str(), view.c_str(), nullptr, MS_BIND, nullptr)
+                                               : umount2(view.c_str(), MNT_DETACH);
+      if (hidden != 0) _exit(3);
+      int through = AT_FDCWD;
+      const char* name = "inner.txt";
+      switch (hold) {
+        case Hold::WorkingFolder:
+          if (fchdir(folder) != 0) _exit(4);
+          close(folder);
+          close(path);
+          break;
+        case Hold::PathDescriptor:
+          close(folder);
+          through = path;
+          break;
+        case Hold::FolderDescriptor:
+          close(path);
+          through = folder;
+          break;
+        case Hold::Root:
+          // The root in the share, the working folder outside it.
+          if (fchdir(folder) != 0 || chroot(".") != 0 || fchdir(outside) != 0) _exit(4);
+          close(folder);
+          close(path);
+          name = "/inner.txt";
+          break;
+      }
+      close(outside);
+      close(ready[0]);
+      close(go[1]);
+      (void)!write(ready[1], "r", 1);
+      char byte;
+      if (read(go[0], &byte, 1) != 1) _exit(5);
+      int file = openat(through, name, O_RDONLY | O_CLOEXEC);
+      _exit(file >= 0 && read(file, &byte, 1) == 1 ? 0 : 10);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char byte;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the child could not take hold of the share and hide the view";
+  }
+  // Whether what it holds still reads the share.
+  bool StillReads() {
+    (void)!write(go[1], "g", 1);
+    close(go[1]);
+    go[1] = -1;
+    int status = 0;
+    bool ended = waitpid(pid, &status, 0) == pid;
+    pid = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  ~HiddenView() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {ready[0], go[1]})
+      if (fd >= 0) close(fd);
+  }
+  HiddenView(const HiddenView&) = delete;
+  HiddenView& operator=(const HiddenView&) = delete;
+};
+
+// The view's mount point hidden, in -d's own mount namespace or only in
+// the holder's: what a process holds through the view is still the
+// share's. -d in the holder's namespace runs there through nsenter.
+TEST_F(GvfsInUse, AShareHeldThroughAViewItsPathNoLongerLeadsToKeepsTheShare) {
+  const std::string view = FusePath("");
+  const std::string empty = Services() + "/empty-" + std::to_string(getpid());
+  std::filesystem::create_directories(empty);
+  ASSERT_TRUE(WaitUntil([&] { return access((FusePath(DocsMount) + "/sub/inner.txt").c_str(), R_OK) == 0; }));
+  for (Hide hide : {Hide::Tmpfs, Hide::EmptyFolder, Hide::Detached}) {
+    for (Hold hold : {Hold::WorkingFolder, Hold::PathDescriptor, Hold::FolderDescriptor, Hold::Root}) {
+      for (bool inHoldersNamespace : {true, false}) {
+        std::string what = std::string(Named(hold)) + " in docs, " + Named(hide) +
+                           (inHoldersNamespace ? ", -d in that namespace" : ", -d outside it");
+        SCOPED_TRACE(what);
+        Outcome outcome;
+        bool reads = false;
+        {
+          HiddenView holder(view, empty, hold, hide);
+          ASSERT_GT(holder.pid, 0);
+          auto start = Clock::now();
+          outcome = inHoldersNamespace
+                        ? Spawn({"/usr/bin/nsenter", "--mount=/proc/" + std::to_string(holder.pid) + "/ns/mnt",
+                                 Program(), "-d", Docs})
+                        : Condivo({"-d", Docs});
+          std::cout << "-d with " << what << ": " << outcome.out << " after " << Since(start).count() << " ms\n";
+          reads = holder.StillReads();
+        }
+        EXPECT_EQ(outcome.out, Line(OpenFiles)) << outcome.err;
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(reads) << "the holder's share was cut";
+        if (!StillMounted()) {
+          ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
+          ASSERT_TRUE(WaitUntil([&] { return access((FusePath(DocsMount) + "/sub").c_str(), R_OK) == 0; }));
+        }
+      }
+    }
+  }
+  // Only the holders' namespaces were changed: here the view is as it was.
+  EXPECT_TRUE(ViewLists(DocsMount));
+  std::filesystem::remove(empty);
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
 }
 
 TEST_F(GvfsInUse, AMappingWhoseDescriptorIsClosedKeepsTheShareAndStillReads) {

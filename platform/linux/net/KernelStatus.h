@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <string>
 
 namespace LinuxNet {
+
+// /dev/fuse, the FUSE servers' device: its number is fixed in the kernel.
+inline const dev_t FuseDevice = makedev(10, 229);
 
 // A name of /proc, or of a descriptor folder there, that is a number.
 inline bool IsNumber(const char* name) {

@@ -17,6 +17,7 @@
 #include "Owned.h"
 #include "ProcessWalk.h"
 #include "ViewPlaces.h"
+#include "ViewServers.h"
 
 namespace LinuxNet {
 namespace {
@@ -33,39 +34,12 @@ std::string LinkTarget(int directory, const char* name) {
   }
 }
 
-std::optional<dev_t> DeviceOf(const std::string& path) {
-  struct statx status {};
-  if (!StatusOf(AT_FDCWD, path.c_str(), status)) return std::nullopt;
-  return makedev(status.stx_dev_major, status.stx_dev_minor);
-}
-
-// A share's folder in the FUSE view, known by the view's device and by its
-// name in the view's root, with our own mount table to place objects by.
+// A share's folder in the FUSE view, with our own mount table to place
+// objects by.
 struct FuseFolder {
-  dev_t device;
-  std::string name;
+  ViewFolder folder;
   MountTable ours;
 };
-
-// The share's folder, or none when no view is mounted there; identified
-// is false when the view cannot be told.
-struct ViewLookup {
-  bool identified = false;
-  std::optional<FuseFolder> fuse;
-};
-
-ViewLookup LookUpView(const std::string& folder) {
-  if (folder.empty()) return {true, std::nullopt};
-  std::string view = std::filesystem::path(folder).parent_path();
-  std::optional<dev_t> device = DeviceOf(view);
-  std::optional<dev_t> outside = DeviceOf(std::filesystem::path(view).parent_path());
-  if (!device || !outside) return {};
-  // No view mounted there: nothing can be in the folder.
-  if (*device == *outside) return {true, std::nullopt};
-  std::optional<MountTable> ours = MountTableOf(AT_FDCWD, "/proc/self/mountinfo");
-  if (!ours) return {};
-  return {true, FuseFolder{*device, std::filesystem::path(folder).filename().string(), std::move(*ours)}};
-}
 
 // The mount table of the process being looked at, read the first time an
 // object of its is reached through a mount of another namespace.
@@ -92,15 +66,15 @@ class TheirMounts {
 // placed counts.
 bool InFolder(int directory, const char* name, const struct statx& status, const std::optional<FuseFolder>& fuse,
               TheirMounts& theirs) {
-  if (!fuse || makedev(status.stx_dev_major, status.stx_dev_minor) != fuse->device) return false;
+  if (!fuse) return false;
+  const std::vector<dev_t>& devices = fuse->folder.devices;
+  if (std::find(devices.begin(), devices.end(), makedev(status.stx_dev_major, status.stx_dev_minor)) == devices.end())
+    return false;
   if (!(status.stx_mask & STATX_MNT_ID)) return true;
   std::optional<std::string> entry =
       ViewEntryOf(status.stx_mnt_id, LinkTarget(directory, name), fuse->ours, std::ref(theirs));
-  return !entry || *entry == fuse->name;
+  return !entry || *entry == fuse->folder.name;
 }
-
-// /dev/fuse, the FUSE servers' device: its number is fixed in the kernel.
-const dev_t FuseDevice = makedev(10, 229);
 
 // Whether one process uses the share: its working folder, root or program
 // in the folder, a descriptor there, or the other end of a channel held by
@@ -137,15 +111,27 @@ bool ProcessUses(int proc, const char* pid, const std::optional<FuseFolder>& fus
 
 }  // namespace
 
-std::optional<ShareUse> ShareUseOf(const std::string& folder, const Channels& channels) {
-  ViewLookup view = LookUpView(folder);
-  if (!view.identified) return std::nullopt;
-  if (!view.fuse && channels.empty()) return ShareUse::Idle;
+std::optional<ShareUse> ShareUseIn(const std::optional<ViewFolder>& view, const Channels& channels) {
+  std::optional<FuseFolder> fuse;
+  if (view) {
+    std::optional<MountTable> ours = MountTableOf(AT_FDCWD, "/proc/self/mountinfo");
+    if (!ours) return std::nullopt;
+    fuse = FuseFolder{*view, std::move(*ours)};
+  }
+  if (!fuse && channels.empty()) return ShareUse::Idle;
   std::optional<bool> used =
-      AnyProcess([&](int proc, const char* pid) { return ProcessUses(proc, pid, view.fuse, channels); });
+      AnyProcess([&](int proc, const char* pid) { return ProcessUses(proc, pid, fuse, channels); });
   if (!used) return std::nullopt;
   if (*used) return ShareUse::InUse;
   return channels.empty() ? ShareUse::Idle : ShareUse::Unsettled;
+}
+
+std::optional<ShareUse> ShareUseOf(const std::string& folder, const Channels& channels) {
+  if (folder.empty()) return ShareUseIn(std::nullopt, channels);
+  std::filesystem::path path(folder);
+  std::optional<std::vector<dev_t>> devices = ViewConnections(path.parent_path());
+  if (!devices) return std::nullopt;
+  return ShareUseIn(ViewFolder{std::move(*devices), path.filename()}, channels);
 }
 
 }  // namespace LinuxNet

@@ -1,6 +1,7 @@
 #include "ViewPlaces.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 #include <charconv>
 #include <sstream>
@@ -53,12 +54,23 @@ MountTable ReadMountTable(std::string_view text) {
   MountTable table;
   std::istringstream lines{std::string(text)};
   for (std::string line; std::getline(lines, line);) {
-    // id parent major:minor root mount-point ...
+    // id parent major:minor root mount-point options [tags...] - type ...
     std::istringstream fields(line);
     std::uint64_t id = 0, parent = 0;
     std::string device, root, mountPoint;
-    if (fields >> id >> parent >> device >> root >> mountPoint)
-      table[id] = MountEntry{Unescaped(root), Unescaped(mountPoint)};
+    if (!(fields >> id >> parent >> device >> root >> mountPoint)) continue;
+    MountEntry entry{Unescaped(root), Unescaped(mountPoint), 0, {}};
+    unsigned major = 0, minor = 0;
+    std::size_t colon = device.find(':');
+    if (colon != std::string::npos && std::from_chars(device.data(), device.data() + colon, major).ec == std::errc() &&
+        std::from_chars(device.data() + colon + 1, device.data() + device.size(), minor).ec == std::errc())
+      entry.device = makedev(major, minor);
+    for (std::string field; fields >> field;)
+      if (field == "-") {
+        fields >> entry.type;
+        break;
+      }
+    table[id] = std::move(entry);
   }
   return table;
 }

@@ -6,6 +6,7 @@
 // over another makes it say what the binder likes.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,6 +19,8 @@ namespace LinuxNet {
 struct MountEntry {
   std::string root;        // within the mount's file system
   std::string mountPoint;  // as the process whose table it is sees it
+  dev_t device = 0;        // the file system's, as statx gives it
+  std::string type = {};   // "fuse.gvfsd-fuse" for the view
 };
 using MountTable = std::unordered_map<std::uint64_t, MountEntry>;
 

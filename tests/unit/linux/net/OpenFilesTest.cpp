@@ -46,7 +46,19 @@ struct Folder {
   std::string Share() const { return (view / "share").string(); }
 };
 
-std::optional<LinuxNet::ShareUse> Use(const std::string& share) { return LinuxNet::ShareUseOf(share, {}); }
+// The share's folder in a view of the test's own: the view is the device
+// the folder's parent is on.
+std::optional<LinuxNet::ViewFolder> ViewOf(const std::string& share) {
+  if (share.empty()) return std::nullopt;
+  std::filesystem::path path(share);
+  struct stat status {};
+  if (stat(path.parent_path().c_str(), &status) != 0) return std::nullopt;
+  return LinuxNet::ViewFolder{{status.st_dev}, path.filename()};
+}
+
+std::optional<LinuxNet::ShareUse> Use(const std::string& share, const LinuxNet::Channels& channels = {}) {
+  return LinuxNet::ShareUseIn(ViewOf(share), channels);
+}
 
 TEST(ShareUseOf, SeesADescriptorInTheShareOnly) {
   Folder folder;
@@ -156,15 +168,17 @@ TEST(ShareUseOf, PlacesAWorkingFolderByTheMountItIsReachedThrough) {
   }
 }
 
-TEST(ShareUseOf, NoViewMountedMeansNothingIsInIt) {
+// A folder gvfsd names is placed only by a server of its view: with none
+// found, mounted there or not, nothing says the share is idle. No folder
+// is no view.
+TEST(ShareUseOf, AViewNoServerServesCannotBeShownIdle) {
   Folder folder;
   ASSERT_TRUE(folder.mounted) << "mounting a tmpfs needs root";
-  std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path);
   std::filesystem::create_directories(folder.path / "unmounted" / "share");
-  EXPECT_EQ(Use((folder.path / "unmounted" / "share").string()), LinuxNet::ShareUse::Idle);
-  std::filesystem::current_path(before);
-  EXPECT_EQ(Use((folder.path / "missing" / "share").string()), std::nullopt);
+  EXPECT_EQ(LinuxNet::ShareUseOf(folder.Share(), {}), std::nullopt);
+  EXPECT_EQ(LinuxNet::ShareUseOf((folder.path / "unmounted" / "share").string(), {}), std::nullopt);
+  EXPECT_EQ(LinuxNet::ShareUseOf((folder.path / "missing" / "share").string(), {}), std::nullopt);
+  EXPECT_EQ(LinuxNet::ShareUseOf("", {}), LinuxNet::ShareUse::Idle);
 }
 
 TEST(ShareUseOf, SeesARootFolderInTheShare) {
@@ -209,12 +223,12 @@ TEST(ShareUseOf, TellsWhoHoldsTheOtherEndOfAChannel) {
   close(gone[1]);
   for (const std::string& share : {folder.Share(), std::string()}) {
     SCOPED_TRACE(share.empty() ? "no FUSE view" : "a FUSE view");
-    EXPECT_EQ(LinuxNet::ShareUseOf(share, held), LinuxNet::ShareUse::InUse);
-    EXPECT_EQ(LinuxNet::ShareUseOf(share, unheld), LinuxNet::ShareUse::Unsettled);
-    EXPECT_EQ(LinuxNet::ShareUseOf(share, {}), LinuxNet::ShareUse::Idle);
+    EXPECT_EQ(Use(share, held), LinuxNet::ShareUse::InUse);
+    EXPECT_EQ(Use(share, unheld), LinuxNet::ShareUse::Unsettled);
+    EXPECT_EQ(Use(share), LinuxNet::ShareUse::Idle);
     int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
     ASSERT_GE(fuse, 0) << "no /dev/fuse";
-    EXPECT_EQ(LinuxNet::ShareUseOf(share, held), LinuxNet::ShareUse::Unsettled);
+    EXPECT_EQ(Use(share, held), LinuxNet::ShareUse::Unsettled);
     close(fuse);
   }
   for (int fd : {backend[0], backend[1], gone[0]}) close(fd);
