@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "GvfsTest.h"
 #include "NetCalls.h"
+#include "ProcessWalk.h"
 #include "Session.h"
 #include "Win32Api.h"
 
@@ -430,6 +432,95 @@ TEST_F(GvfsInUse, AShareHeldThroughAViewItsPathNoLongerLeadsToKeepsTheShare) {
   // Only the holders' namespaces were changed: here the view is as it was.
   EXPECT_TRUE(ViewLists(DocsMount));
   std::filesystem::remove(empty);
+  EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
+}
+
+// Processes that only sleep: enough of them that -d's walk of /proc is
+// shared out over threads, the first holding many descriptors so that the
+// walk lasts a while.
+struct Crowd {
+  std::vector<pid_t> pids;
+  Crowd(int count, int descriptors) {
+    for (int i = 0; i < count; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        rlimit limit{static_cast<rlim_t>(descriptors) + 64, static_cast<rlim_t>(descriptors) + 64};
+        int null = open("/dev/null", O_RDONLY);
+        if (i == 0 && setrlimit(RLIMIT_NOFILE, &limit) == 0)
+          for (int more = 0; more < descriptors && dup(null) >= 0; ++more) {
+          }
+        for (;;) pause();
+      }
+      if (pid > 0) pids.push_back(pid);
+    }
+  }
+  ~Crowd() {
+    for (pid_t pid : pids) kill(pid, SIGKILL);
+    for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  }
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+};
+
+// The state letter of each thread of a process (R, S, T, Z...).
+std::string ThreadStates(pid_t pid) {
+  std::string states;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::string stat = ReadLine(task.path() / "stat");
+    std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size()) states += stat[close + 2];
+  }
+  return states;
+}
+
+// The threads the walk of /proc starts beside the run's own, which exist
+// only while a walk is under way.
+int WalkHelpers(pid_t pid) {
+  int named = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    if (ReadLine(task.path() / "comm") == LinuxNet::WalkThreadName) ++named;
+  return named;
+}
+
+// A signal that comes while -d looks whether the share is in use (caught
+// there: the run stopped while the walk's threads are still up) leaves the
+// share mounted, however idle the walk finds it, and the run dies by it.
+TEST_F(GvfsInUse, ASignalDuringTheInUseWalkLeavesTheShareMounted) {
+  Crowd crowd(256, 50000);
+  ASSERT_EQ(crowd.pids.size(), 256u);
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    ProcessTest::Running run = StartCondivo({"-d", Docs});
+    std::string stat = "/proc/" + std::to_string(run.Pid()) + "/stat";
+    auto ended = [&] {
+      std::string line = ReadLine(stat);
+      std::size_t close = line.rfind(')');
+      return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+    };
+    while (!caught && !ended()) {
+      if (WalkHelpers(run.Pid()) <= 0) continue;
+      kill(run.Pid(), SIGSTOP);
+      EXPECT_TRUE(WaitUntil([&] { return ThreadStates(run.Pid()).find_first_not_of("TZ") == std::string::npos; }))
+          << "the run did not stop";
+      caught = WalkHelpers(run.Pid()) > 0;
+      if (caught) kill(run.Pid(), SIGINT);
+      kill(run.Pid(), SIGCONT);
+    }
+    Outcome outcome = run.Wait();
+    std::cout << "-d, attempt " << attempt << (caught ? ", SIGINT during the walk: " : ", walk not caught: ")
+              << (outcome.signal ? "signal " + std::to_string(outcome.signal) : outcome.out) << "\n";
+    if (caught) {
+      EXPECT_EQ(outcome.signal, SIGINT) << outcome.out << outcome.err;
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_TRUE(StillMounted()) << "the share was disconnected after a signal during the walk";
+    } else {
+      ASSERT_EQ(outcome.out, Disconnected(Docs)) << outcome.err;
+      ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Connected(Docs));
+    }
+  }
+  ASSERT_TRUE(caught) << "the walk was never caught running in 20 runs";
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
 }
 

@@ -1,6 +1,7 @@
 #include "ProcessWalk.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -58,7 +59,11 @@ std::optional<bool> AnyProcess(const std::function<bool(int proc, const char* pi
   std::vector<std::thread> helpers;
   for (std::size_t more = WalkThreads(pids.size(), Cores()) - 1; more > 0; --more) {
     try {
-      helpers.emplace_back(walk);
+      helpers.emplace_back([&] {
+        // Named, so that a look at the process (top -H, /proc) tells them.
+        pthread_setname_np(pthread_self(), WalkThreadName);
+        walk();
+      });
     } catch (const std::system_error&) {
       break;
     }

@@ -20,6 +20,8 @@ std::optional<bool> AnyProcess(const std::function<bool(int proc, const char* pi
 // cores: one more for each ProcessesPerThread, since starting a thread
 // costs about as much as looking at that many.
 inline constexpr std::size_t ProcessesPerThread = 64;
+// The name the walk's threads carry beside the caller's, only while it runs.
+inline constexpr char WalkThreadName[] = "condivo-walk";
 std::size_t WalkThreads(std::size_t processes, std::size_t cores);
 
 }  // namespace LinuxNet
