@@ -524,6 +524,47 @@ TEST_F(GvfsInUse, ASignalDuringTheInUseWalkLeavesTheShareMounted) {
   EXPECT_EQ(Condivo({"-d", Docs}).out, Disconnected(Docs));
 }
 
+// A session of its own whose gvfsd-fuse has gone (its view unmounted):
+// gvfsd still names the share's folder in a view, and no server of that
+// view can be found, so nothing shows the share idle.
+TEST_F(GvfsInUse, AViewWhoseServerCannotBeFoundKeepsTheShare) {
+  const std::string own = Services() + "/serverless-" + std::to_string(getpid());
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directories(own + "/xdg");
+  std::filesystem::create_directories(own + "/bus");
+  std::filesystem::permissions(own + "/xdg", std::filesystem::perms::owner_all);
+  std::string config = ReadAll(Services() + "/dbus/services.conf");
+  for (std::size_t at; (at = config.find("<listen>")) != std::string::npos;)
+    config.replace(at, config.find("</listen>", at) + 9 - at, "");
+  config.replace(config.find("<servicedir>"), 0, "<listen>unix:dir=" + own + "/bus</listen>");
+  std::ofstream(own + "/bus.conf") << config;
+  const std::string script = R"(
+    condivo=$1 encoded=$2
+    view="$XDG_RUNTIME_DIR/gvfs"
+    gio mount -l >/dev/null
+    for i in $(seq 250); do mountpoint -q "$view" && break; sleep 0.02; done
+    mountpoint -q "$view" && echo "view up"
+    fusermount3 -u "$view"
+    for i in $(seq 250); do pgrep -f "^/usr/libexec/gvfsd-fuse $view" >/dev/null || break; sleep 0.02; done
+    pgrep -f "^/usr/libexec/gvfsd-fuse $view" >/dev/null || echo "server gone"
+    "$condivo" -c '\\127.0.0.1\docs' alice "$encoded"
+    gdbus call --session --dest org.gtk.vfs.Daemon --object-path /org/gtk/vfs/mounttracker \
+      --method org.gtk.vfs.MountTracker.ListMounts2 false | grep -q "b'$view/smb-share:" && echo "folder named"
+    "$condivo" -d '\\127.0.0.1\docs'
+    gio mount -u smb://alice@127.0.0.1/docs && echo "unmounted"
+  )";
+  Outcome run = Spawn({"/usr/bin/dbus-run-session", "--config-file=" + own + "/bus.conf", "--", "/bin/bash", "-c",
+                       script, "bash", Program(), alice},
+                      {{"XDG_RUNTIME_DIR", own + "/xdg"}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+  Spawn({"/bin/sh", "-c", "mountpoint -q \"$0\" && { fusermount3 -u \"$0\" || umount -l \"$0\"; }; true",
+         own + "/xdg/gvfs"});
+  std::error_code error;
+  std::filesystem::remove_all(own, error);
+  std::cout << run.out;
+  EXPECT_EQ(run.out, "view up\nserver gone\n" + Connected(Docs) + "folder named\n" + Line(OpenFiles) + "unmounted\n")
+      << run.err;
+}
+
 TEST_F(GvfsInUse, AMappingWhoseDescriptorIsClosedKeepsTheShareAndStillReads) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   std::string contents = std::string(page, 'x') + std::string(page, 'y') + std::string(page, 'z');
