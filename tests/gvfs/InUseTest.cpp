@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "BackendChannels.h"
+#include "Bounds.h"
 #include "GvfsTest.h"
 #include "NetCalls.h"
 #include "ProcessWalk.h"
@@ -563,6 +565,60 @@ TEST_F(GvfsInUse, AViewWhoseServerCannotBeFoundKeepsTheShare) {
   std::cout << run.out;
   EXPECT_EQ(run.out, "view up\nserver gone\n" + Connected(Docs) + "folder named\n" + Line(OpenFiles) + "unmounted\n")
       << run.err;
+}
+
+// A file let go through the view just before -d looks: its last mapping
+// gone while gvfsd-fuse is stopped, so that the backend's channel is still
+// there when -d first looks, held by gvfsd-fuse alone. gvfsd-fuse goes on
+// once -d's walk is seen running, and lets go of the file: -d looks at the
+// channels again and disconnects. ERROR_OPEN_FILES is right only when the
+// channel outlived the time -d looks again for.
+TEST_F(GvfsInUse, ADisconnectJustAfterTheLastMappingWentWaitsForTheViewToLetGo) {
+  Crowd crowd(256, 0);
+  ASSERT_EQ(crowd.pids.size(), 256u);
+  std::vector<int> backends;
+  ASSERT_TRUE(WaitUntil([&] { return (backends = SmbBackendsOfTheSession()).size() == 1; }));
+  const int backend = backends.front(), view = FuseView();
+  ASSERT_GT(view, 0) << "no gvfsd-fuse";
+  int held = OpenThroughFuse(FusePath(DocsMount) + "/hello.txt");
+  ASSERT_GE(held, 0);
+  void* mapped = mmap(nullptr, 1, PROT_READ, MAP_SHARED, held, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  EXPECT_NE(*static_cast<const char*>(mapped), '\0');
+  close(held);
+  auto channels = [&] {
+    std::optional<LinuxNet::Channels> open = LinuxNet::OpenChannels(backend);
+    return open ? open->size() : std::size_t{1000};
+  };
+  ASSERT_GT(channels(), 0u) << "the mapped file holds no channel";
+  Outcome outcome;
+  milliseconds seen{-1}, gone{-1};
+  {
+    Frozen frozen({view});
+    ASSERT_TRUE(WaitUntil([&] { return ThreadStates(view).find_first_not_of("T") == std::string::npos; }))
+        << "gvfsd-fuse did not stop";
+    munmap(mapped, 1);
+    ProcessTest::Running run = StartCondivo({"-d", Docs});
+    auto start = Clock::now();
+    std::string stat = "/proc/" + std::to_string(run.Pid()) + "/stat";
+    bool walking = false;
+    while (!walking && ReadLine(stat).find(") Z") == std::string::npos && !ReadLine(stat).empty() &&
+           Since(start) < seconds(30))
+      walking = WalkHelpers(run.Pid()) > 0;
+    seen = Since(start);
+    EXPECT_TRUE(walking) << "-d's walk was not seen running";
+    kill(view, SIGCONT);
+    WaitUntil([&] { return channels() == 0; }, seconds(10));
+    gone = Since(start);
+    outcome = run.Wait();
+  }
+  std::cout << "-d just after the last mapping went: " << outcome.out << " the walk seen at " << seen.count()
+            << " ms, the channel gone at " << gone.count() << " ms\n";
+  if (outcome.out == Line(OpenFiles)) {
+    EXPECT_GT(gone - seen, LinuxNet::Bounds::ClosingFiles) << "in use at once, though the view let go in time";
+  } else {
+    EXPECT_EQ(outcome.out, Disconnected(Docs)) << outcome.err;
+  }
 }
 
 TEST_F(GvfsInUse, AMappingWhoseDescriptorIsClosedKeepsTheShareAndStillReads) {
