@@ -12,7 +12,7 @@ gtest_discover_tests(linux_platform_tests DISCOVERY_MODE PRE_TEST PROPERTIES LAB
 set(net ${CMAKE_CURRENT_LIST_DIR}/net)
 add_executable(linux_net_tests ${net}/SmbAddressTest.cpp ${net}/IdentityTest.cpp ${net}/ConnectionRulesTest.cpp
   ${net}/ShareRequestTest.cpp ${net}/NetOutcomesTest.cpp ${net}/OpenFilesTest.cpp ${net}/BoundsTest.cpp
-  ${net}/ProcessWalkTest.cpp ${net}/ViewPlacesTest.cpp ${net}/PidNamespaceTest.cpp)
+  ${net}/ProcessWalkTest.cpp ${net}/ViewPlacesTest.cpp ${net}/ViewServersTest.cpp ${net}/PidNamespaceTest.cpp)
 target_link_libraries(linux_net_tests PRIVATE CondivoLinuxNet GTest::gtest_main)
 target_compile_definitions(linux_net_tests PRIVATE CONDIVO_LINUX_DOC="${CMAKE_SOURCE_DIR}/docs/linux.md")
 # The table's clipboard rows are ClipboardBounds.h's.
