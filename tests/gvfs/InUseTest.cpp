@@ -572,7 +572,7 @@ TEST_F(GvfsInUse, AViewWhoseServerCannotBeFoundKeepsTheShare) {
 // there when -d first looks, held by gvfsd-fuse alone. gvfsd-fuse goes on
 // once -d's walk is seen running, and lets go of the file: -d looks at the
 // channels again and disconnects. ERROR_OPEN_FILES is right only when the
-// channel outlived the time -d looks again for.
+// channel outlived the time -d looks again for after its walk.
 TEST_F(GvfsInUse, ADisconnectJustAfterTheLastMappingWentWaitsForTheViewToLetGo) {
   Crowd crowd(256, 0);
   ASSERT_EQ(crowd.pids.size(), 256u);
@@ -615,7 +615,10 @@ TEST_F(GvfsInUse, ADisconnectJustAfterTheLastMappingWentWaitsForTheViewToLetGo) 
   std::cout << "-d just after the last mapping went: " << outcome.out << " the walk seen at " << seen.count()
             << " ms, the channel gone at " << gone.count() << " ms\n";
   if (outcome.out == Line(OpenFiles)) {
-    EXPECT_GT(gone - seen, LinuxNet::Bounds::ClosingFiles) << "in use at once, though the view let go in time";
+    // The walk ended after it was seen, and the looks again last that long
+    // from its end, one poll apart.
+    EXPECT_GT(gone - seen, LinuxNet::Bounds::ClosingFiles - LinuxNet::Bounds::ClosingFilesPoll)
+        << "in use at once, though the view let go in time";
   } else {
     EXPECT_EQ(outcome.out, Disconnected(Docs)) << outcome.err;
   }

@@ -31,11 +31,12 @@ bool InUse(Session& session, const ShareMount& mount) {
   std::optional<int> pid = ConnectionPid(session, mount.backend);
   if (!pid) return true;
   using namespace std::chrono;
-  auto deadline = steady_clock::now() + Bounds::ClosingFiles;
   std::optional<Channels> channels = OpenChannels(*pid);
   if (!channels) return true;
   std::optional<ShareUse> use = ShareUseOf(mount.localPath, *channels);
   if (use != ShareUse::Unsettled) return use != ShareUse::Idle;
+  // From the end of the walk: a long walk must not use up the wait.
+  auto deadline = steady_clock::now() + Bounds::ClosingFiles;
   while (steady_clock::now() < deadline) {
     std::this_thread::sleep_for(Bounds::ClosingFilesPoll);
     channels = OpenChannels(*pid);

@@ -52,7 +52,8 @@ std::vector<dev_t> ConnectionsOf(int proc, const std::string& pid, const std::st
   std::vector<dev_t> devices;
   bool unrecorded = true;
   UniqueFd folder(openat(proc, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  Owned<DIR, closedir> listing(folder ? fdopendir(folder.release()) : nullptr);
+  Owned<DIR, closedir> listing(folder ? fdopendir(folder.get()) : nullptr);
+  if (listing) (void)folder.release();
   struct statx status {};
   while (dirent* entry = listing ? readdir(listing.get()) : nullptr) {
     if (!IsNumber(entry->d_name) || !StatusOf(dirfd(listing.get()), entry->d_name, status) ||
