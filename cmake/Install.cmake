@@ -63,6 +63,9 @@ if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackage.cmake)
 else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CONDIVO_INSTALL_DOCDIR})
+  # The pages the README links to, where its links find them.
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/linux.md ${PROJECT_SOURCE_DIR}/docs/windows.md
+                ${PROJECT_SOURCE_DIR}/docs/developing.md DESTINATION ${CONDIVO_INSTALL_DOCDIR}/docs)
 endif()
 if(WIN32)
   # CR LF, as the other texts beside it.

@@ -7,8 +7,12 @@
 set -euo pipefail
 
 # Building the Linux program (scdoc: its manual page; libxcb1-dev and
-# libwayland-dev, with wayland-scanner: the clipboard it serves itself).
-build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc libxcb1-dev libwayland-dev)
+# libwayland-dev, with wayland-scanner: the clipboard it serves itself)
+# and its packages with CPack (dpkg-dev: the .deb's Depends, from
+# dpkg-shlibdeps; strip-nondeterminism: the archives' owners, modes and
+# dates).
+build=(cmake ninja-build g++ pkg-config libglib2.0-dev libsmbclient-dev scdoc libxcb1-dev libwayland-dev
+       dpkg-dev strip-nondeterminism)
 # The demo's services: a Samba share, a GVfs session, an X clipboard.
 services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)
@@ -18,13 +22,11 @@ services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
 # tidy checks, the other clipboard helpers and a Wayland compositor, the
 # Windows build and Wine, making and checking the packages (wixl and
 # msitools: the MSI; osslsigncode: signing them, openssl: the certificate
-# the test signs with; strip-nondeterminism: the archives' owners, modes
-# and dates).
+# the test signs with).
 tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xsel wl-clipboard sway
        gnome-keyring libsecret-tools
        g++-mingw-w64-x86-64-posix wine64
-       dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl
-       strip-nondeterminism)
+       lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl)
 # Benchmarks, run by hand.
 bench=(libbenchmark-dev hyperfine rclone time strace psmisc)
 

@@ -94,10 +94,35 @@ TEST(DebPackage, HoldsTheProgramItsConnectionLayerItsManualAndItsDocumentsOwnedB
     bool program = path == "./usr/bin/condivo" || path == "./usr/" CLIPBOARD_MODULE_INSTALLED;  // condivo-clipboard
     EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
   }
-  EXPECT_EQ(files, (std::set<std::string>{"./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED,
-                                          "./usr/" CLIPBOARD_MODULE_INSTALLED, "./usr/share/man/man1/condivo.1.gz",
-                                          "./usr/share/doc/condivo/README.md", "./usr/share/doc/condivo/copyright",
-                                          "./usr/share/doc/condivo/changelog.gz"}));
+  EXPECT_EQ(files, (std::set<std::string>{
+                       "./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED, "./usr/" CLIPBOARD_MODULE_INSTALLED,
+                       "./usr/share/man/man1/condivo.1.gz", "./usr/share/doc/condivo/README.md",
+                       "./usr/share/doc/condivo/copyright", "./usr/share/doc/condivo/changelog.gz",
+                       "./usr/share/doc/condivo/docs/linux.md", "./usr/share/doc/condivo/docs/windows.md",
+                       "./usr/share/doc/condivo/docs/developing.md"}));
+}
+
+// The README and the platform notes it ships with link each other: every
+// relative link of theirs finds its file in the package.
+TEST(DebPackage, TheLinksOfItsDocumentsFindTheirFiles) {
+  const std::filesystem::path docs = Root + "/usr/share/doc/condivo";
+  int links = 0;
+  for (const char* document : {"README.md", "docs/linux.md", "docs/windows.md"}) {
+    const std::filesystem::path path = docs / document;
+    const std::string text = ReadFile(path);
+    ASSERT_FALSE(text.empty()) << path;
+    for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+      std::size_t end = text.find_first_of(")#", at + 2);
+      ASSERT_NE(end, std::string::npos) << document;
+      std::string target = text.substr(at + 2, end - at - 2);
+      if (target.empty() || target.starts_with("https://") || target.starts_with("http://")) continue;
+      ++links;
+      std::filesystem::path file = std::filesystem::weakly_canonical(path.parent_path() / target);
+      EXPECT_TRUE(std::filesystem::is_regular_file(file)) << document << " links " << target;
+      EXPECT_TRUE(file.string().starts_with(docs.string() + "/")) << document << " links " << target;
+    }
+  }
+  EXPECT_GT(links, 10);
 }
 
 TEST(DebPackage, ProgramIsStripped) {
