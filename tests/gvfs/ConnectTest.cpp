@@ -47,26 +47,26 @@ TEST_F(GvfsConnect, ConnectListReconnectDisconnectTwice) {
 }
 
 // "Connesso a" means the folder answers: a script's next command can read
-// from it, as on Windows when the call returns.
+// from it, as on Windows when the call returns. Each round's own unmount
+// is checked, so a round it spoils says so instead of miscounting.
 TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
   const std::string script = R"(
     condivo=$1 encoded=$2 file=$3
-    for i in $(seq 8); do
-      start=$(date +%s%N)
-      said=$("$condivo" -c '\\127.0.0.1\docs' alice "$encoded")
-      took=$(( ($(date +%s%N) - start) / 1000000 ))
-      if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms: $said"; else echo "EIO after $took ms: $said"; fi
-      gio mount -u smb://alice@127.0.0.1/docs
-    done
+    start=$(date +%s%N)
+    said=$("$condivo" -c '\\127.0.0.1\docs' alice "$encoded")
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms: $said"; else echo "EIO after $took ms: $said"; fi
   )";
-  Outcome run = Spawn({"/bin/bash", "-c", script, "bash", Program(), alice,
-                       FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt"});
-  std::cout << run.out;
-  std::size_t read = 0;
-  std::istringstream rounds(run.out);
-  for (std::string round; std::getline(rounds, round);)
-    read += round.rfind("ok after", 0) == 0 && round.find(": Connesso a") != std::string::npos;
-  EXPECT_EQ(read, 8u) << run.out << run.err;
+  const std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
+  for (int round = 1; round <= 8; ++round) {
+    Outcome run = Spawn({"/bin/bash", "-c", script, "bash", Program(), alice, file});
+    std::cout << "round " << round << ": " << run.out;
+    EXPECT_EQ(run.out.rfind("ok after", 0), 0u) << "round " << round << ": " << run.out << run.err;
+    EXPECT_NE(run.out.find(": Connesso a"), std::string::npos) << "round " << round << ": " << run.out;
+    Outcome down = UnmountWithin("smb://alice@127.0.0.1/docs");
+    ASSERT_EQ(down.status, 0) << "round " << round << "'s own unmount still failed after " << UnmountBound.count()
+                              << " s: " << down.err;
+  }
 }
 
 // Right after a share is taken down, the kernel still holds its folder in
@@ -81,7 +81,8 @@ TEST_F(GvfsConnect, AFolderTheViewHasNoRecordOfIsWaitedForThoughTheKernelHoldsIt
   int file = OpenThroughFuse(FusePath(name) + "/hello.txt");
   ASSERT_GE(file, 0);
   close(file);
-  ASSERT_EQ(Spawn({"/usr/bin/gio", "mount", "-u", "smb://alice@127.0.0.1/docs"}).status, 0);
+  Outcome down = UnmountWithin("smb://alice@127.0.0.1/docs");
+  ASSERT_EQ(down.status, 0) << "the set-up's unmount failed for " << UnmountBound.count() << " s: " << down.err;
   ASSERT_TRUE(WaitUntil([&] { return !ViewLists(name); })) << "the view keeps the mount taken down";
 
   Clock::time_point start = Clock::now();
