@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 #include "Bounds.h"
 #include "GvfsTest.h"
 #include "SystemErrorText.h"
+#include "TestFolder.h"
 
 using namespace GvfsTest;
 
@@ -102,6 +104,24 @@ TEST_F(GvfsConnect, AFolderTheViewHasNoRecordOfIsWaitedForThoughTheKernelHoldsIt
   int again = OpenThroughFuse(FusePath(name) + "/hello.txt");
   EXPECT_GE(again, 0);
   if (again >= 0) close(again);
+}
+
+// The program and its layer copied without condivo-folder-probe: an
+// install that lacks a part of its own, not a state of the network. The
+// run fails with one line and status 1, and takes its mount down.
+TEST_F(GvfsConnect, AMissingFolderProbeIsTheRunsFailureAndLeavesNoMount) {
+  std::string folder = ProcessTest::MakeTestFolder();
+  std::string layer = std::filesystem::path(Program()).parent_path() / "libcondivo-net.so";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(Program()).parent_path() / "condivo-folder-probe"))
+      << "the build's probe is missing: nothing to leave out";
+  std::filesystem::copy_file(Program(), folder + "/condivo");
+  std::filesystem::copy_file(layer, folder + "/libcondivo-net.so");
+  Outcome run = Spawn({folder + "/condivo", "-c", Docs, "alice", alice});
+  ProcessTest::RemoveTestFolder(folder);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Network layer failed: " + TestSupport::SystemErrorText(ENOENT) + "\r\n");
+  EXPECT_TRUE(NoShareMounted()) << Mounts();
 }
 
 TEST_F(GvfsConnect, LongPathConnectsTheShareRootAndDisconnectsOnlyByIt) {
