@@ -71,6 +71,26 @@ TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
   }
 }
 
+// The folder's path is handed to the probe as gvfsd records it: with a
+// blank escaped as %20, with bytes beyond ASCII, with ',' '=' and ':' in
+// every one. Each answers before "Connesso a", so the next command reads.
+TEST_F(GvfsConnect, TheFolderOfEveryShareNameAnswersOnceConnectedIsPrinted) {
+  struct Case {
+    std::string share, mountName, file;
+  };
+  for (const Case& c : {Case{"docs", "docs", "hello.txt"}, Case{"my docs", "my%20docs", "note.txt"},
+                        Case{"caff\xc3\xa8", "caff\xc3\xa8", "menu.txt"}}) {
+    const std::string unc = "\\\\127.0.0.1\\" + c.share;
+    Outcome connect = Condivo({"-c", unc, "alice", alice});
+    Outcome next =
+        Spawn({"/bin/cat", FusePath("smb-share:server=127.0.0.1,share=" + c.mountName + ",user=alice") + "/" + c.file});
+    EXPECT_EQ(connect.out, Line("Connesso a  \"" + unc + "\"")) << c.share;
+    EXPECT_EQ(next.status, 0) << c.share << ": " << next.err;
+    EXPECT_FALSE(next.out.empty()) << c.share;
+    UnmountAll();
+  }
+}
+
 // Right after a share is taken down, the kernel still holds its folder in
 // the FUSE view for a second, and gvfsd-fuse answers ENOENT for every name
 // below a mount it has no record of: so is the share's answer to a name it

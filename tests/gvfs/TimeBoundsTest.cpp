@@ -60,9 +60,17 @@ struct StandInView {
       ADD_FAILURE() << "gvfsd-fuse did not come up at " << root;
       return;
     }
-    kill(session.FuseView(), SIGTERM);
-    if (!WaitUntil([&] { return !IsMountPoint(root) && session.FuseView() <= 0; }, ViewStartBound)) {
-      ADD_FAILURE() << "gvfsd-fuse did not end and unmount " << root;
+    // At SIGTERM gvfsd-fuse takes its mount down, and then may linger a
+    // while before it ends: the mount is what counts, the rest is killed.
+    int fuse = session.FuseView();
+    kill(fuse, SIGTERM);
+    if (!WaitUntil([&] { return !IsMountPoint(root); }, ViewStartBound)) {
+      ADD_FAILURE() << "gvfsd-fuse did not take its view down at " << root;
+      return;
+    }
+    kill(fuse, SIGKILL);
+    if (!WaitUntil([&] { return session.FuseView() <= 0; }, ViewStartBound)) {
+      ADD_FAILURE() << "gvfsd-fuse did not end";
       return;
     }
     std::filesystem::create_directories(root);
@@ -92,14 +100,16 @@ struct StandInView {
     std::vector<Look> looks;
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) {
-      std::istringstream fields(line);
-      std::string word;
+      // The name is what lies between the parent and the last two fields.
+      std::size_t first = line.find(' '), second = line.find(' ', first + 1);
+      std::size_t last = line.rfind(' '), beforeLast = line.rfind(' ', last - 1);
+      if (line.rfind("lookup ", 0) != 0 || second == std::string::npos || beforeLast <= second) continue;
       Look look;
-      long long ms = 0;
-      if (fields >> word >> look.parent >> look.name >> look.pid >> ms && word == "lookup") {
-        look.at = Clock::time_point(milliseconds(ms));
-        looks.push_back(look);
-      }
+      look.parent = std::stoi(line.substr(first + 1, second - first - 1));
+      look.name = line.substr(second + 1, beforeLast - second - 1);
+      look.pid = std::stoi(line.substr(beforeLast + 1, last - beforeLast - 1));
+      look.at = Clock::time_point(milliseconds(std::stoll(line.substr(last + 1))));
+      looks.push_back(look);
     }
     return looks;
   }
@@ -284,22 +294,34 @@ TEST_F(GvfsTimeBounds, AViewThatNeverAnswersOrAnswersLateHoldsTheRunNoLongerThan
 }
 
 // gvfsd-fuse's answer for a name the share does not hold is ENOENT: the
-// folder answers, and the run says so at the first look.
+// folder answers, and the run says so at the first look. The folder looked
+// up is the one gvfsd records for the mount, as it records it: a blank
+// escaped as %20, bytes beyond ASCII, ',' '=' and ':' in every one.
 TEST_F(GvfsTimeBounds, AFolderWhoseNameIsMissingAnswersAtTheFirstLook) {
-  PrivateSession session("", PrivateSession::View::Fuse);
-  ASSERT_FALSE(session.address.empty());
-  StandInView view(session, {"after", "0"});
-  ASSERT_TRUE(view.ready);
-  HeldRun run = WaitHeld(StartCondivo({"-c", Docs, "alice", alice}, session.Changes()), view);
-  std::vector<Look> inFolder = view.Looks(2);
-  ASSERT_FALSE(inFolder.empty()) << "the run never looked in the folder";
-  std::cout << "a missing name, answered at once: " << inFolder.size() << " looks in the folder, returned "
-            << std::chrono::duration_cast<milliseconds>(run.endedAt - inFolder.front().at).count()
-            << " ms after the first\n";
-  EXPECT_EQ(run.outcome.out, Line("Connesso a  \"" + Docs + "\""));
-  EXPECT_EQ(inFolder.size(), 1u) << "ENOENT was not taken for the folder's answer";
-  Outcome down = UnmountWithin("smb://alice@127.0.0.1/docs", session.Changes());
-  EXPECT_EQ(down.status, 0) << down.err;
+  struct Case {
+    std::string share, folder;
+  };
+  for (const Case& c : {Case{"docs", "docs"}, Case{"my docs", "my%20docs"}, Case{"caff\xc3\xa8", "caff\xc3\xa8"}}) {
+    SCOPED_TRACE(c.share);
+    PrivateSession session("", PrivateSession::View::Fuse);
+    ASSERT_FALSE(session.address.empty());
+    StandInView view(session, {"after", "0"});
+    ASSERT_TRUE(view.ready);
+    const std::string unc = "\\\\127.0.0.1\\" + c.share;
+    HeldRun run = WaitHeld(StartCondivo({"-c", unc, "alice", alice}, session.Changes()), view);
+    std::vector<Look> inFolder = view.Looks(2);
+    ASSERT_FALSE(inFolder.empty()) << "the run never looked in the folder";
+    std::cout << c.share << ", a missing name answered at once: " << inFolder.size()
+              << " looks in the folder, returned "
+              << std::chrono::duration_cast<milliseconds>(run.endedAt - inFolder.front().at).count()
+              << " ms after the first\n";
+    EXPECT_EQ(run.outcome.out, Line("Connesso a  \"" + unc + "\""));
+    EXPECT_EQ(inFolder.size(), 1u) << "ENOENT was not taken for the folder's answer";
+    for (const Look& look : view.Looks(1))
+      EXPECT_EQ(look.name, "smb-share:server=127.0.0.1,share=" + c.folder + ",user=alice");
+    Outcome down = UnmountWithin("smb://alice@127.0.0.1/" + c.folder, session.Changes());
+    EXPECT_EQ(down.status, 0) << down.err;
+  }
 }
 
 // A signal while the run waits for a folder the view never answers ends

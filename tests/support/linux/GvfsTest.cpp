@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -288,7 +289,10 @@ SilentBus::~SilentBus() {
 }
 
 PrivateSession::PrivateSession(const std::string& deniedBusMethod, View view) {
-  runtimeDir = Services() + "/private-" + std::to_string(getpid());
+  // A folder of its own each: what a former one left dying is not taken
+  // for this one's.
+  static std::atomic<int> made{0};
+  runtimeDir = Services() + "/private-" + std::to_string(getpid()) + "-" + std::to_string(++made);
   std::filesystem::remove_all(runtimeDir);
   std::filesystem::create_directories(runtimeDir);
   std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
