@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 
 #include "Bounds.h"
 #include "GvfsTest.h"
 #include "SystemErrorText.h"
+#include "TestFolder.h"
 
 using namespace GvfsTest;
 
@@ -47,26 +49,46 @@ TEST_F(GvfsConnect, ConnectListReconnectDisconnectTwice) {
 }
 
 // "Connesso a" means the folder answers: a script's next command can read
-// from it, as on Windows when the call returns.
+// from it, as on Windows when the call returns. Each round's own unmount
+// is checked, so a round it spoils says so instead of miscounting.
 TEST_F(GvfsConnect, TheFolderAnswersOnceConnectedIsPrinted) {
   const std::string script = R"(
     condivo=$1 encoded=$2 file=$3
-    for i in $(seq 8); do
-      start=$(date +%s%N)
-      said=$("$condivo" -c '\\127.0.0.1\docs' alice "$encoded")
-      took=$(( ($(date +%s%N) - start) / 1000000 ))
-      if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms: $said"; else echo "EIO after $took ms: $said"; fi
-      gio mount -u smb://alice@127.0.0.1/docs
-    done
+    start=$(date +%s%N)
+    said=$("$condivo" -c '\\127.0.0.1\docs' alice "$encoded")
+    took=$(( ($(date +%s%N) - start) / 1000000 ))
+    if cat "$file" >/dev/null 2>&1; then echo "ok after $took ms: $said"; else echo "EIO after $took ms: $said"; fi
   )";
-  Outcome run = Spawn({"/bin/bash", "-c", script, "bash", Program(), alice,
-                       FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt"});
-  std::cout << run.out;
-  std::size_t read = 0;
-  std::istringstream rounds(run.out);
-  for (std::string round; std::getline(rounds, round);)
-    read += round.rfind("ok after", 0) == 0 && round.find(": Connesso a") != std::string::npos;
-  EXPECT_EQ(read, 8u) << run.out << run.err;
+  const std::string file = FusePath("smb-share:server=127.0.0.1,share=docs,user=alice") + "/hello.txt";
+  for (int round = 1; round <= 8; ++round) {
+    Outcome run = Spawn({"/bin/bash", "-c", script, "bash", Program(), alice, file});
+    std::cout << "round " << round << ": " << run.out;
+    EXPECT_EQ(run.out.rfind("ok after", 0), 0u) << "round " << round << ": " << run.out << run.err;
+    EXPECT_NE(run.out.find(": Connesso a"), std::string::npos) << "round " << round << ": " << run.out;
+    Outcome down = UnmountWithin("smb://alice@127.0.0.1/docs");
+    ASSERT_EQ(down.status, 0) << "round " << round << "'s own unmount still failed after " << UnmountBound.count()
+                              << " s: " << down.err;
+  }
+}
+
+// The folder's path is handed to the probe as gvfsd records it: with a
+// blank escaped as %20, with bytes beyond ASCII, with ',' '=' and ':' in
+// every one. Each answers before "Connesso a", so the next command reads.
+TEST_F(GvfsConnect, TheFolderOfEveryShareNameAnswersOnceConnectedIsPrinted) {
+  struct Case {
+    std::string share, mountName, file;
+  };
+  for (const Case& c : {Case{"docs", "docs", "hello.txt"}, Case{"my docs", "my%20docs", "note.txt"},
+                        Case{"caff\xc3\xa8", "caff\xc3\xa8", "menu.txt"}}) {
+    const std::string unc = "\\\\127.0.0.1\\" + c.share;
+    Outcome connect = Condivo({"-c", unc, "alice", alice});
+    Outcome next =
+        Spawn({"/bin/cat", FusePath("smb-share:server=127.0.0.1,share=" + c.mountName + ",user=alice") + "/" + c.file});
+    EXPECT_EQ(connect.out, Line("Connesso a  \"" + unc + "\"")) << c.share;
+    EXPECT_EQ(next.status, 0) << c.share << ": " << next.err;
+    EXPECT_FALSE(next.out.empty()) << c.share;
+    UnmountAll();
+  }
 }
 
 // Right after a share is taken down, the kernel still holds its folder in
@@ -81,7 +103,8 @@ TEST_F(GvfsConnect, AFolderTheViewHasNoRecordOfIsWaitedForThoughTheKernelHoldsIt
   int file = OpenThroughFuse(FusePath(name) + "/hello.txt");
   ASSERT_GE(file, 0);
   close(file);
-  ASSERT_EQ(Spawn({"/usr/bin/gio", "mount", "-u", "smb://alice@127.0.0.1/docs"}).status, 0);
+  Outcome down = UnmountWithin("smb://alice@127.0.0.1/docs");
+  ASSERT_EQ(down.status, 0) << "the set-up's unmount failed for " << UnmountBound.count() << " s: " << down.err;
   ASSERT_TRUE(WaitUntil([&] { return !ViewLists(name); })) << "the view keeps the mount taken down";
 
   Clock::time_point start = Clock::now();
@@ -101,6 +124,24 @@ TEST_F(GvfsConnect, AFolderTheViewHasNoRecordOfIsWaitedForThoughTheKernelHoldsIt
   int again = OpenThroughFuse(FusePath(name) + "/hello.txt");
   EXPECT_GE(again, 0);
   if (again >= 0) close(again);
+}
+
+// The program and its layer copied without condivo-folder-probe: an
+// install that lacks a part of its own, not a state of the network. The
+// run fails with one line and status 1, and takes its mount down.
+TEST_F(GvfsConnect, AMissingFolderProbeIsTheRunsFailureAndLeavesNoMount) {
+  std::string folder = ProcessTest::MakeTestFolder();
+  std::string layer = std::filesystem::path(Program()).parent_path() / "libcondivo-net.so";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(Program()).parent_path() / "condivo-folder-probe"))
+      << "the build's probe is missing: nothing to leave out";
+  std::filesystem::copy_file(Program(), folder + "/condivo");
+  std::filesystem::copy_file(layer, folder + "/libcondivo-net.so");
+  Outcome run = Spawn({folder + "/condivo", "-c", Docs, "alice", alice});
+  ProcessTest::RemoveTestFolder(folder);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Network layer failed: " + TestSupport::SystemErrorText(ENOENT) + "\r\n");
+  EXPECT_TRUE(NoShareMounted()) << Mounts();
 }
 
 TEST_F(GvfsConnect, LongPathConnectsTheShareRootAndDisconnectsOnlyByIt) {

@@ -91,15 +91,16 @@ TEST(DebPackage, HoldsTheProgramItsConnectionLayerItsManualAndItsDocumentsOwnedB
       continue;
     }
     files.insert(path);
-    bool program = path == "./usr/bin/condivo" || path == "./usr/" CLIPBOARD_MODULE_INSTALLED;  // condivo-clipboard
+    bool program = path == "./usr/bin/condivo" || path == "./usr/" CLIPBOARD_MODULE_INSTALLED ||  // condivo-clipboard
+                   path == "./usr/" FOLDER_PROBE_INSTALLED;
     EXPECT_EQ(mode, program ? "-rwxr-xr-x" : "-rw-r--r--") << line;
   }
   EXPECT_EQ(files, (std::set<std::string>{
                        "./usr/bin/condivo", "./usr/" NET_MODULE_INSTALLED, "./usr/" CLIPBOARD_MODULE_INSTALLED,
-                       "./usr/share/man/man1/condivo.1.gz", "./usr/share/doc/condivo/README.md",
-                       "./usr/share/doc/condivo/copyright", "./usr/share/doc/condivo/changelog.gz",
-                       "./usr/share/doc/condivo/docs/linux.md", "./usr/share/doc/condivo/docs/windows.md",
-                       "./usr/share/doc/condivo/docs/developing.md"}));
+                       "./usr/" FOLDER_PROBE_INSTALLED, "./usr/share/man/man1/condivo.1.gz",
+                       "./usr/share/doc/condivo/README.md", "./usr/share/doc/condivo/copyright",
+                       "./usr/share/doc/condivo/changelog.gz", "./usr/share/doc/condivo/docs/linux.md",
+                       "./usr/share/doc/condivo/docs/windows.md", "./usr/share/doc/condivo/docs/developing.md"}));
 }
 
 // The README and the platform notes it ships with link each other: every

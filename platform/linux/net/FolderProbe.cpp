@@ -1,63 +1,98 @@
 #include "FolderProbe.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
-#include <atomic>
 #include <cerrno>
-#include <thread>
+#include <string>
+#include <system_error>
 
-#include "Bounds.h"
-#include "Owned.h"
+#include "ModuleLoader.h"
 
 namespace LinuxNet {
-
-struct FolderProbe::State {
-  std::string folder;
-  std::atomic<bool> answered{false};
-  std::atomic<bool> stop{false};
-};
-
 namespace {
 
-// Whether a name in the folder is answered for: gvfsd-fuse gives EIO for
-// every name of a mount it does not know to answer yet, and once it does,
-// the server's answer. One name costs the same whatever the folder holds;
-// listing it does not (gvfsd-fuse reads the whole folder at the first
-// entry asked for), nor does a missing name Samba has to look for without
-// regard to case (a scan of the folder). So the name is one no SMB server
-// takes ('|'), refused at once: EINVAL, or ENOENT.
-//
-// ENOENT is also gvfsd-fuse's answer for every name below a mount it has
-// no record of yet, which a lookup reaches while the kernel still holds
-// the folder from a look of the last second (entry_timeout), as when a
-// share is taken down and made again at once. So the folder's own
-// attributes come first, asked of gvfsd-fuse, not of the kernel's cache:
-// a folder it knows and can answer for is a directory. The folder is only
-// found, never opened.
-bool Answers(const std::string& folder) {
-  UniqueFd directory(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!directory) return false;
-  struct statx answered {};
-  if (statx(directory.get(), "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_TYPE, &answered) != 0) return false;
-  if (!S_ISDIR(answered.stx_mode)) return false;
-  struct stat status {};
-  if (fstatat(directory.get(), "condivo|probe", &status, AT_SYMLINK_NOFOLLOW) == 0) return true;
-  return errno == EINVAL || errno == ENOENT;
+[[noreturn]] void Failed(int error, const std::string& step) {
+  throw std::system_error(error, std::generic_category(), "folder probe: " + step);
+}
+
+// Nothing of the run goes with it: not the caller's streams (a caller that
+// reads our output to its end would wait for it), not our other
+// descriptors, working folder, terminal, signal mask or environment.
+// posix_spawn rather than fork: no copy of our memory, which holds the
+// password, is left behind.
+pid_t Spawn(const std::string& program, const std::string& folder, int reportFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (int error = posix_spawn_file_actions_init(&actions)) Failed(error, "posix_spawn_file_actions_init");
+  if (int error = posix_spawnattr_init(&attributes)) {
+    posix_spawn_file_actions_destroy(&actions);
+    Failed(error, "posix_spawnattr_init");
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  int error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!error) error = posix_spawn_file_actions_adddup2(&actions, reportFd, STDOUT_FILENO);
+  if (!error) error = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (!error) error = posix_spawn_file_actions_addchdir_np(&actions, "/");
+  if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
+  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  if (!error) {
+    std::string name = "condivo-folder-probe";
+    std::string where = folder;
+    char* argv[] = {name.data(), where.data(), nullptr};
+    char* environment[] = {nullptr};
+    error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environment);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error) Failed(error, "cannot start " + program);
+  return pid;
 }
 
 }  // namespace
 
-FolderProbe::FolderProbe(std::string folder) : state_(std::make_shared<State>()) {
-  state_->folder = std::move(folder);
-  std::thread([state = state_] {
-    while (!state->stop && !Answers(state->folder)) std::this_thread::sleep_for(Bounds::FolderAnswersPoll);
-    state->answered = !state->stop;
-  }).detach();
+FolderProbe::FolderProbe(const std::string& folder) {
+  Platform::ProgramFile program = Platform::FindProgramFile(CONDIVO_FOLDER_PROBE, CONDIVO_NET_MODULE_FROM_PROGRAM);
+  if (program.path.empty()) Failed(ENOENT, program.failure);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) Failed(errno, "pipe");
+  report_.reset(ends[0]);
+  Platform::UniqueFd writing(ends[1]);
+  started_ = Spawn(program.path, folder, writing.get());
 }
 
-FolderProbe::~FolderProbe() { state_->stop = true; }
+FolderProbe::~FolderProbe() {
+  report_.reset();
+  Reap();
+}
 
-bool FolderProbe::Answered() const { return state_->answered; }
+// The first process only forks the one that looks and ends, with the
+// fork's errno if that failed: it is reaped once it has, never waited for.
+int FolderProbe::Reap() {
+  int status = 0;
+  if (started_ <= 0 || waitpid(started_, &status, WNOHANG) == 0) return 0;
+  started_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+}
+
+bool FolderProbe::Answered() {
+  if (int error = Reap()) Failed(error, "fork");
+  if (answered_ || !report_) return answered_;
+  pollfd ready{report_.get(), POLLIN, 0};
+  if (poll(&ready, 1, 0) <= 0) return false;
+  char byte = 0;
+  ssize_t n = read(report_.get(), &byte, 1);
+  if (n < 0 && errno == EINTR) return false;
+  answered_ = n == 1 && byte == FolderAnswered;
+  // Anything else, or the end, is a probe that ended without an answer:
+  // none will come, and the run waits out its bound.
+  report_.reset();
+  return answered_;
+}
 
 }  // namespace LinuxNet

@@ -2,29 +2,45 @@
 // of a new mount a moment after GVfs reports it made: until then opening
 // anything in the folder fails, with ENOENT and then EIO (measured 0.3-1.8
 // s), so a script that copies from it right after "Connesso a" would fail.
-// The folder and a name in it are looked up on a thread of their own,
-// again and again until they answer: a gvfsd-fuse that never answers then
-// holds only that thread, which is left to the end of the process.
+//
+// A request gvfsd-fuse has taken cannot be interrupted, not even by
+// SIGKILL: a thread blocked in one holds its whole process until gvfsd-fuse
+// answers or ends. So the folder is looked at by condivo-folder-probe, a
+// program of its own that the run leaves behind: the run only reads the
+// one byte it writes once the folder answers, and never waits for it.
 #pragma once
 
-#include <memory>
+#include <sys/types.h>
+
 #include <string>
+
+#include "UniqueFd.h"
 
 namespace LinuxNet {
 
+// What the probe writes on its standard output when the folder answers.
+inline constexpr char FolderAnswered = 'a';
+
 class FolderProbe {
  public:
-  explicit FolderProbe(std::string folder);
+  // Starts the probe; a probe that cannot be started (not installed, no
+  // process left to us) is the run's failure, std::system_error.
+  explicit FolderProbe(const std::string& folder);
+  // Lets go of it: a probe still looking stops at its next look.
   ~FolderProbe();
   FolderProbe(const FolderProbe&) = delete;
   FolderProbe& operator=(const FolderProbe&) = delete;
 
-  bool Answered() const;
-
-  struct State;
+  // Whether the folder has answered; never waits. A probe that could not
+  // make its looking process is the run's failure, std::system_error.
+  bool Answered();
 
  private:
-  std::shared_ptr<State> state_;
+  int Reap();
+
+  Platform::UniqueFd report_;
+  pid_t started_ = -1;  // the probe's first process, until reaped
+  bool answered_ = false;
 };
 
 }  // namespace LinuxNet

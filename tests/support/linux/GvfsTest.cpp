@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +136,12 @@ std::string Mounts(const Environment& changes) {
 bool NoShareMounted(const Environment& changes) { return Mounts(changes).find("smb-share") == std::string::npos; }
 
 Outcome List(const std::string& uri) { return Spawn({"/usr/bin/gio", "list", uri}); }
+
+Outcome UnmountWithin(const std::string& uri, const Environment& changes) {
+  Outcome last;
+  WaitUntil([&] { return (last = Spawn({"/usr/bin/gio", "mount", "-u", uri}, changes)).status == 0; }, UnmountBound);
+  return last;
+}
 
 std::string FusePath(const std::string& mountName) { return Services() + "/xdg/gvfs/" + mountName; }
 
@@ -280,8 +288,11 @@ SilentBus::~SilentBus() {
   unlink(path.c_str());
 }
 
-PrivateSession::PrivateSession(const std::string& deniedBusMethod) {
-  runtimeDir = Services() + "/private-" + std::to_string(getpid());
+PrivateSession::PrivateSession(const std::string& deniedBusMethod, View view) {
+  // A folder of its own each: what a former one left dying is not taken
+  // for this one's.
+  static std::atomic<int> made{0};
+  runtimeDir = Services() + "/private-" + std::to_string(getpid()) + "-" + std::to_string(++made);
   std::filesystem::remove_all(runtimeDir);
   std::filesystem::create_directories(runtimeDir);
   std::filesystem::permissions(runtimeDir, std::filesystem::perms::owner_all);
@@ -297,11 +308,14 @@ PrivateSession::PrivateSession(const std::string& deniedBusMethod) {
     std::ofstream(config) << text;
   }
   // The private session's bus configuration, listening here instead; the
-  // bus hands its environment on to gvfsd, which then starts no FUSE view.
-  Outcome bus =
-      Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config, "--address=unix:dir=" + runtimeDir, "--fork",
-             "--print-address=1", "--print-pid=1"},
-            {{"XDG_RUNTIME_DIR", runtimeDir}, {"GVFS_DISABLE_FUSE", "1"}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+  // bus hands its environment on to gvfsd, which then starts a FUSE view or
+  // none.
+  std::optional<std::string> noView;
+  if (view == View::None) noView = "1";
+  Outcome bus = Spawn(
+      {"/usr/bin/dbus-daemon", "--config-file=" + config, "--address=unix:dir=" + runtimeDir, "--fork",
+       "--print-address=1", "--print-pid=1"},
+      {{"XDG_RUNTIME_DIR", runtimeDir}, {"GVFS_DISABLE_FUSE", noView}, {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
   std::istringstream printed(bus.out);
   std::string pid;
   if (bus.status == 0 && std::getline(printed, address) && std::getline(printed, pid) && !pid.empty())
@@ -322,8 +336,14 @@ PrivateSession::~PrivateSession() {
         return false;
     return true;
   });
+  // A view whose server was killed stays mounted, its connection dead.
+  std::string view = runtimeDir + "/gvfs";
+  if (IsMountPoint(view)) {
+    EXPECT_EQ(umount2(view.c_str(), MNT_DETACH), 0) << view << ": " << std::strerror(errno);
+  }
   std::error_code error;
   std::filesystem::remove_all(runtimeDir, error);
+  EXPECT_FALSE(error) << "the private session's folder stays: " << runtimeDir << ": " << error.message();
 }
 
 Environment PrivateSession::Changes() const {
@@ -331,6 +351,21 @@ Environment PrivateSession::Changes() const {
 }
 
 int PrivateSession::Gvfsd() const { return OwnerOf("org.gtk.vfs.Daemon", Changes()); }
+
+int PrivateSession::FuseView() const {
+  std::vector<int> views = SessionProcessesNamed("gvfsd-fuse", runtimeDir);
+  return views.empty() ? -1 : views.front();
+}
+
+bool IsMountPoint(const std::string& path) {
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (fields >> id >> parent >> device >> root >> point && point == path) return true;
+  }
+  return false;
+}
 
 void GvfsSession::SetUp() {
   ASSERT_FALSE(Services().empty())
@@ -354,8 +389,19 @@ void GvfsSession::SetUp() {
 
 void GvfsSession::TearDown() { UnmountAll(); }
 
+// A forced unmount is not refused for open files; a share still listed
+// after it is a failure of the step, said as such.
 void GvfsSession::UnmountAll() {
-  if (!Services().empty() && !NoShareMounted()) Spawn({"/usr/bin/gio", "mount", "-f", "-s", "smb"});
+  if (Services().empty() || NoShareMounted()) return;
+  Outcome last;
+  bool done = WaitUntil(
+      [&] {
+        last = Spawn({"/usr/bin/gio", "mount", "-f", "-s", "smb"});
+        return NoShareMounted();
+      },
+      UnmountBound);
+  EXPECT_TRUE(done) << "unmounting every share (gio mount -f -s smb) left some for " << UnmountBound.count()
+                    << " s: " << last.err << Mounts();
 }
 
 }  // namespace GvfsTest

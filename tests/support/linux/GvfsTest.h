@@ -62,6 +62,12 @@ std::string Mounts(const Environment& changes = {});
 bool NoShareMounted(const Environment& changes = {});
 // gio list of an smb:// address.
 Outcome List(const std::string& uri);
+// gio mount -u of an smb:// address, again while it fails, up to
+// UnmountBound: right after a file was read through the FUSE view, GVfs
+// may still be at work for it and refuses the unmount as busy (seen on 2
+// cores). It returns at the first success; the outcome is the last try's.
+inline constexpr seconds UnmountBound{10};
+Outcome UnmountWithin(const std::string& uri, const Environment& changes = {});
 // A mount's folder in the FUSE view, by its mount name.
 std::string FusePath(const std::string& mountName);
 // open() of a FUSE path, retried while gvfsd-fuse catches up with a new
@@ -135,16 +141,17 @@ struct SilentBus {
 };
 
 // A session bus of the test's own beside the private one, with gvfsd
-// started on demand and no FUSE view, for a test that takes the bus or
-// gvfsd away; the same smbd, home and settings. Ended, with everything
-// started on it, when it goes.
+// started on demand and by default no FUSE view, for a test that takes the
+// bus, gvfsd or the view away; the same smbd, home and settings. Ended,
+// with everything started on it and a view left mounted, when it goes.
 struct PrivateSession {
-  std::string runtimeDir;  // its XDG_RUNTIME_DIR; the bus socket is in it
-  std::string address;     // empty when the bus did not start
+  enum class View { None, Fuse };  // Fuse: gvfsd starts gvfsd-fuse at runtimeDir/gvfs
+  std::string runtimeDir;          // its XDG_RUNTIME_DIR; the bus socket is in it
+  std::string address;             // empty when the bus did not start
   int busPid = -1;
   // deniedBusMethod: a method of the bus itself (org.freedesktop.DBus) that
   // its policy refuses to everyone.
-  explicit PrivateSession(const std::string& deniedBusMethod = "");
+  explicit PrivateSession(const std::string& deniedBusMethod = "", View view = View::None);
   ~PrivateSession();
   PrivateSession(const PrivateSession&) = delete;
   PrivateSession& operator=(const PrivateSession&) = delete;
@@ -152,7 +159,12 @@ struct PrivateSession {
   Environment Changes() const;
   // Its gvfsd, -1 when none runs.
   int Gvfsd() const;
+  // Its gvfsd-fuse, -1 when none runs.
+  int FuseView() const;
 };
+
+// Whether a path is a mount point, by this process's mount table.
+bool IsMountPoint(const std::string& path);
 
 // Every GVfs test: the services are there (or the test fails), this
 // process runs in the session too (for the Win32 calls in process), and
