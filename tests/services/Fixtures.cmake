@@ -28,7 +28,7 @@ function(condivo_service_fixture service)
   add_test(NAME Services.${name}.Stop COMMAND ${script} stop ${service} ${folder})
   set_tests_properties(Services.${name}.Start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 120
                        LABELS services RESOURCE_LOCK ${name})
-  set_tests_properties(Services.${name}.Stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 60
+  set_tests_properties(Services.${name}.Stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 180
                        LABELS services RESOURCE_LOCK ${name})
   set(variable_linux CONDIVO_SERVICES)
   set(variable_wayland CONDIVO_WAYLAND)

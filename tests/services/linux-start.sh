@@ -40,13 +40,15 @@ if [[ -e $R/netns ]] && [[ $(stat -L -c %i /proc/self/ns/net) == $(stat -c %i "$
   own_netns=1
 fi
 # A start that fails half-way takes down what it had started.
-trap 'status=$?; exec 9>&-; ((status == 0)) || "$(dirname "$0")/linux-stop.sh" "$R"; exit $status' EXIT
+trap 'status=$?; exec 8>&- 9>&-; ((status == 0)) || "$(dirname "$0")/linux-stop.sh" "$R"; exit $status' EXIT
 fail() { log "$*"; exit 1; }
 
-wait_for() {  # tries, command...
-  local tries=$1; shift
-  for ((i = 0; i < tries; i++)); do "$@" 2>/dev/null && return 0; sleep 0.02; done
-  return 1
+wait_for() {  # seconds, command...: tries every 20 ms until the bound
+  local end=$((${EPOCHREALTIME/./} + $1 * 1000000)); shift
+  until "$@" 2>/dev/null; do
+    ((${EPOCHREALTIME/./} < end)) || return 1
+    sleep 0.02
+  done
 }
 listening() { (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; }
 
@@ -86,13 +88,16 @@ chmod -R a+rwX "$R/share"
 
 # Unix accounts must exist for Samba users; remember the ones made here,
 # and in the machine's record of them, which the last server to stop takes
-# down (linux-stop.sh). Several sessions start and stop side by side: the
-# lock (on /run itself, so that no lock file is left) is held from here
-# until this smbd runs, so that no stop between takes the accounts away
-# from it.
+# down (linux-stop.sh). Several sessions start and stop side by side: a
+# shared lock (on /run itself, so that no lock file is left) is held from
+# here until this smbd runs, so that no stop between takes the accounts
+# away from it; starts go on side by side, only the accounts are made one
+# start at a time (a lock on /etc, where useradd writes).
 accounts=/run/condivo-test-accounts
 exec 9</run
-flock -w 120 9 || fail "the lock on /run was not given within 120 s"
+flock -s -w 120 9 || fail "the lock on /run was not given within 120 s"
+exec 8</etc
+flock -w 120 8 || fail "the lock on /etc was not given within 120 s"
 : >"$R/created-users"
 # carol is a local user who is not root, with a GVfs session of her own
 # (started by the tests that need one, from $R/carol/bus.conf).
@@ -107,6 +112,7 @@ for user in alice bob carol; do
     fi
   fi
 done
+exec 8>&-
 
 cat >"$R/samba/smb.conf" <<CONF
 [global]
@@ -173,13 +179,13 @@ printf 'b0bpass\nb0bpass\n' | smbpasswd -c "$R/samba/smb.conf" -a -s bob >/dev/n
 # The share list and the other remote calls: smbd would start this on a
 # client's first call and stop it when idle, and that start takes seconds
 # on a loaded machine, past a client's time-out. It stays up from here.
-/usr/libexec/samba/samba-dcerpcd -D --libexec-rpcds --configfile="$R/samba/smb.conf" 9>&-
-wait_for 1500 test -S "$R/samba/ncalrpc/np/srvsvc" || fail "samba-dcerpcd did not start (see $R/samba/log)"
-smbd -D -s "$R/samba/smb.conf" 9>&-
-wait_for 250 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
-wait_for 250 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
-wait_for 250 listening 127.0.0.2 445 || fail "smbd does not listen on 127.0.0.2:445"
-wait_for 50 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
+/usr/libexec/samba/samba-dcerpcd -D --libexec-rpcds --configfile="$R/samba/smb.conf" 8>&- 9>&-
+wait_for 60 test -S "$R/samba/ncalrpc/np/srvsvc" || fail "samba-dcerpcd did not start (see $R/samba/log)"
+smbd -D -s "$R/samba/smb.conf" 8>&- 9>&-
+wait_for 30 listening 127.0.0.1 445 || fail "smbd did not start (see $R/samba/log)"
+wait_for 30 listening 127.0.0.1 4445 || fail "smbd does not listen on 4445"
+wait_for 30 listening 127.0.0.2 445 || fail "smbd does not listen on 127.0.0.2:445"
+wait_for 10 test -s "$R/samba/pid/smbd.pid" || fail "no smbd pid file"
 # One share list now: the worker that answers it starts here, under this
 # start's bound, not inside a test's probe, and stays up (idle_seconds).
 USER=alice PASSWD=s3cret timeout 60 smbclient -L //127.0.0.1 -s "$R/samba/smb.conf" -g >"$R/share-list.log" 2>&1 ||
@@ -288,6 +294,6 @@ log "session bus $address, pid $bus_pid"
 env -i "${session_env[@]}" DBUS_SESSION_BUS_ADDRESS="$address" \
   gdbus call --session --dest org.gtk.vfs.Daemon --object-path /org/gtk/vfs/mounttracker \
   --method org.gtk.vfs.MountTracker.ListMounts2 false >/dev/null
-wait_for 250 mountpoint -q "$R/xdg/gvfs" || fail "gvfsd-fuse did not come up at $R/xdg/gvfs"
+wait_for 30 mountpoint -q "$R/xdg/gvfs" || fail "gvfsd-fuse did not come up at $R/xdg/gvfs"
 log "gvfsd and gvfsd-fuse at $R/xdg/gvfs"
 echo "$R"

@@ -77,11 +77,11 @@ if [[ -s $R/samba/pid/smbd.pid ]]; then
 fi
 # samba-dcerpcd runs beside smbd, not under it: find it, and its workers,
 # by the configuration file that only this run uses.
-for cmdline in /proc/[0-9]*/cmdline; do
-  if tr '\0' ' ' 2>/dev/null <"$cmdline" | grep -qF -- "--configfile=$R/samba/smb.conf"; then
-    pid=${cmdline#/proc/}; pid=${pid%/cmdline}
-    stop_tree "$pid"
-  fi
+# One grep over every command line (each argument a line of its own): a
+# process per entry took most of a minute on a loaded machine.
+for cmdline in $(grep -lzF -- "--configfile=$R/samba/smb.conf" /proc/[0-9]*/cmdline 2>/dev/null); do
+  pid=${cmdline#/proc/}; pid=${pid%/cmdline}
+  stop_tree "$pid"
 done
 
 # The second server address, if linux-start.sh added it to the machine's
@@ -93,7 +93,8 @@ fi
 # The accounts are the machine's: while another test server runs (another
 # session's, in its own namespace) it may need them, so they stay; the last
 # server to stop removes every one a start made (its folder's record and
-# the machine's), under the lock a start holds until its smbd runs.
+# the machine's), under the lock a start holds until its smbd runs (shared
+# among starts, whole for a stop).
 accounts=/run/condivo-test-accounts
 if exec 9</run && flock -w 120 9; then
   if other_smbd; then
