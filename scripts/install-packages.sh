@@ -26,7 +26,7 @@ tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xs
        dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl
        strip-nondeterminism)
 # Benchmarks, run by hand.
-bench=(libbenchmark-dev hyperfine rclone time strace psmisc)
+bench=(libbenchmark-dev hyperfine jq rclone time strace psmisc)
 
 packages=()
 for group in "${@:-test}"; do
