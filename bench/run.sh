@@ -90,40 +90,6 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rows=()
 row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }  # figure, condivo, peer, peer's, ratio, goal
 
-# side_by_side NAME ROUNDS [PREPARE COMMAND STATUS EXPECTED]...: ROUNDS
-# rounds after one not counted; each round runs every COMMAND once after its
-# PREPARE (not timed), each round starting with the next command, so that
-# load drift falls on all of them alike and none always follows another. A
-# COMMAND must exit with STATUS and print EXPECTED, or its time means
-# nothing. Each round also times the shell alone, taken off every median
-# as hyperfine does. Every command runs under "${row_env[@]}" (may be
-# empty), the shell too.
-row_env=()
-side_by_side() {
-  local name=$1 rounds=$2; shift 2
-  local -a prepare=() command=() status=() expected=()
-  while (($#)); do prepare+=("$1") command+=("$2") status+=("$3") expected+=("$4"); shift 4; done
-  local count=${#command[@]} round i k t0 t1 said code
-  log_what "$name: $rounds rounds of ${#command[@]} commands"
-  : >"$out/$name.shell"
-  for ((k = 0; k < count; k++)); do : >"$out/$name.$k"; done
-  for ((round = 0; round <= rounds; round++)); do
-    t0=${EPOCHREALTIME/./}; said=$("${row_env[@]}" bash -c true 2>&1); t1=${EPOCHREALTIME/./}
-    ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.shell"
-    for ((i = 0; i < count; i++)); do
-      k=$(((round + i) % count))
-      "${row_env[@]}" bash -c "${prepare[k]}" >/dev/null 2>&1 || true
-      code=0
-      t0=${EPOCHREALTIME/./}
-      said=$("${row_env[@]}" bash -c "${command[k]}" 2>&1) || code=$?
-      t1=${EPOCHREALTIME/./}
-      ((code == status[k])) || fail "$name: ${command[k]} ended with status $code: $said"
-      said=${said//$'\r'/}
-      [[ $said == *"${expected[k]}"* ]] || fail "$name: ${command[k]} printed: $said"
-      ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.$k"
-    done
-  done
-}
 # The cells of a row: "median (Q1-Q3)" of each command's rounds, and the
 # ratio of the medians with the quartiles of the round-by-round ratios
 # (the rounds of a row alternate, so each round's pair met the same load).
@@ -150,39 +116,6 @@ ratio_spread() {
 side_cell() { spread_ms "$out/$1.$2" "$out/$1.shell"; }
 side_ratio() { ratio_spread "$out/$1.$2" "$out/$1.$3" "$out/$1.shell"; }
 
-# fast_rounds NAME ROUNDS SHELL [COMMAND STATUS]...: for the rows of a few
-# ms, where a shell's own start would swamp the figure: ROUNDS rounds after
-# one not counted, each one hyperfine run of every COMMAND, in turn, each
-# round starting with the next. SHELL none: no shell (hyperfine -N);
-# default: each COMMAND through the shell, whose spawning time hyperfine
-# takes off. hyperfine records each run's exit status and goes on (-i);
-# a round whose COMMAND did not end with its STATUS fails the row. With
-# fast_prepare set, hyperfine runs it (untimed) before each command.
-fast_prepare=""
-fast_rounds() {
-  local name=$1 rounds=$2 shell=$3; shift 3
-  local -a command=() status=() order mode=() prepare=() said
-  while (($#)); do command+=("$1") status+=("$2"); shift 2; done
-  local count=${#command[@]} round i k
-  [[ $shell == none ]] && mode=(-N)
-  [[ -n $fast_prepare ]] && prepare=(--prepare "$fast_prepare")
-  log_what "$name: $rounds rounds of $count commands"
-  for ((i = 0; i < count; i++)); do : >"$out/$name.$i"; done
-  for ((round = 0; round <= rounds; round++)); do
-    order=()
-    for ((i = 0; i < count; i++)); do order+=("${command[(round + i) % count]}"); done
-    "${row_env[@]}" hyperfine --style none "${mode[@]}" -i "${prepare[@]}" --runs 1 --export-json "$out/$name.json" \
-      "${order[@]}" >"$out/$name.txt" 2>&1 || { cat "$out/$name.txt" >&2; fail "$name: hyperfine failed"; }
-    mapfile -t said < <(jq -r '.results[] | "\(.exit_codes[0]) \(.times[0] * 1000000 | floor)"' "$out/$name.json")
-    ((${#said[@]} == count)) || fail "$name: hyperfine reported ${#said[@]} of $count commands"
-    for ((i = 0; i < count; i++)); do
-      k=$(((round + i) % count))
-      [[ ${said[i]%% *} == "${status[k]}" ]] ||
-        fail "$name: round $round: ${command[k]} ended with status ${said[i]%% *}, not ${status[k]}"
-      ((round == 0)) || echo "${said[i]#* }" >>"$out/$name.$k"
-    done
-  done
-}
 fast_cell() { spread_ms "$out/$1.$2"; }
 fast_ratio() { ratio_spread "$out/$1.$2" "$out/$1.$3"; }
 # fast_ms NAME K: the median of the row's K-th command (from 0), in ms.

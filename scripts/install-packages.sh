@@ -14,13 +14,14 @@ services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)
 # The tests' unreachable servers: packet filter rules in the services'
 # network namespace.
-# The tests beyond those: GoogleTest, the fuzzers' clang, the format and
+# The tests beyond those: hyperfine and jq (the bench scripts' own test),
+# GoogleTest, the fuzzers' clang, the format and
 # tidy checks, the other clipboard helpers and a Wayland compositor, the
 # Windows build and Wine, making and checking the packages (wixl and
 # msitools: the MSI; osslsigncode: signing them, openssl: the certificate
 # the test signs with; strip-nondeterminism: the archives' owners, modes
 # and dates).
-tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xsel wl-clipboard sway
+tests=(hyperfine jq nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev xsel wl-clipboard sway
        gnome-keyring libsecret-tools
        g++-mingw-w64-x86-64-posix wine64
        dpkg-dev lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl
