@@ -3,6 +3,7 @@
 // the names of result codes.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 
 #include "BuildSettings.h"
@@ -56,6 +57,23 @@ void DecodePassword(benchmark::State& state) {
   PerCharacter(state, static_cast<std::size_t>(state.range(0)));
 }
 BENCHMARK(DecodePassword)->Arg(8)->Arg(255);
+
+// The core's clock beside the cipher, in the same run: a chain of
+// dependent additions, one cycle each on any core of the last twenty years,
+// so that per_char / per_add is the cipher's cycles a character whatever
+// the machine's load does to its clock.
+void DependentAdds(benchmark::State& state) {
+  constexpr std::size_t Chain = 1024;
+  std::uint64_t value = 1;
+  for (auto _ : state)
+    for (std::size_t i = 0; i < Chain; ++i) {
+      value += 0x9E3779B9u;
+      benchmark::DoNotOptimize(value);
+    }
+  state.counters["per_add"] = benchmark::Counter(static_cast<double>(state.iterations() * Chain),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(DependentAdds);
 
 // \\server\share followed by range(0) folders: every level is cut off.
 void ShareRoot(benchmark::State& state) {

@@ -2,8 +2,8 @@
 //
 //   machine_load PROCESSES DESCRIPTORS
 //
-// starts PROCESSES sleeping children and holds DESCRIPTORS more open
-// descriptors (of /dev/null) itself, prints "ready", and ends with its
+// starts PROCESSES sleeping children and DESCRIPTORS more open descriptors
+// (of /dev/null) in holders of 100 each, prints "ready", and ends with its
 // children when its standard input closes or it is sent SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
@@ -41,11 +41,14 @@ int main(int argc, char** argv) {
     children.push_back(child);
   }
   bool complete = static_cast<long>(children.size()) == processes, held = true;
-  // The descriptors, in as many holders as their limit asks for: a
-  // process may not raise it past its hard limit.
+  // The descriptors, 100 a holder: a user's machine spreads its open files
+  // over many processes, and a walk of /proc pays for each process it
+  // opens as well as for each descriptor. Never past the hard limit, which
+  // a process may not raise.
+  constexpr long DescriptorsPerHolder = 100;
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);
-  const long perHolder = static_cast<long>(limit.rlim_max) - 16;
+  const long perHolder = std::min(DescriptorsPerHolder, static_cast<long>(limit.rlim_max) - 16);
   for (long left = descriptors; left > 0 && perHolder > 0; left -= perHolder) {
     int ready[2];
     if (pipe(ready) != 0) break;

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The folder probe's row: condivo -c of a share whose root holds 30,000
-# files against one whose root holds one, in turn, run by run (medians).
-# The two shares are added to running services (tests/services/linux-start.sh),
-# in the network where their smbd listens on 127.0.0.1; each -c is followed
-# by a -d, not timed. Prints the row in bench/run.sh's table form.
+# The folder probe's rows: condivo -c of a share whose root holds 30,000
+# files against one whose root holds one, and against its floor, gio mount
+# of the same share and one name of its root looked up until the FUSE
+# folder answers (what "Connesso a" waits for); in turn, each round
+# starting with the next. The two shares are added to running services
+# (tests/services/linux-start.sh), in the network where their smbd listens
+# on 127.0.0.1; each mount is followed by a -d, not timed, and a round
+# that fails ends the run. Prints the rows in bench/run.sh's table form:
+# medians with quartiles, ratios with the quartiles of the round-by-round
+# ratios.
 #
 #   bench/folder-probe-rows.sh SERVICES CONDIVO [RUNS]   # RUNS: default 10
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 services=$1 condivo=$2 runs=${3:-10}
 source "$services/env.sh"
 fail() { echo "folder-probe-rows: $*" >&2; exit 1; }
@@ -38,20 +44,43 @@ for name in probe-one probe-many; do
   disconnect "$name"
 done
 
-declare -A times=([probe-one]="" [probe-many]="")
+# gio mount reads the domain and password from its standard input.
+printf 'WORKGROUP\ns3cret\n' >"$services/answers"
+floor() {
+  gio mount smb://alice@127.0.0.1/probe-many <"$services/answers" >/dev/null || return 1
+  local i
+  for ((i = 0; i < 2000; i++)); do
+    stat -c %i "$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=probe-many,user=alice/file-00001" \
+      >/dev/null 2>&1 && return 0
+    sleep 0.005
+  done
+  return 1
+}
+names=(one many floor)
+times=$(mktemp -d /tmp/condivo-probe-rows.XXXXXX)
+trap 'rm -rf "$times"' EXIT
+for name in "${names[@]}"; do : >"$times/$name"; done
 for ((round = 0; round < runs; round++)); do
-  order=(probe-one probe-many)
-  ((round % 2)) && order=(probe-many probe-one)
-  for name in "${order[@]}"; do
+  for ((i = 0; i < ${#names[@]}; i++)); do
+    name=${names[(round + i) % ${#names[@]}]}
     t0=${EPOCHREALTIME/./}
-    said=$(connect "$name")
+    case $name in
+      one) said=$(connect probe-one) ;;
+      many) said=$(connect probe-many) ;;
+      floor) floor && said="Connesso a (gio)" || said="gio mount failed" ;;
+    esac
     t1=${EPOCHREALTIME/./}
-    [[ $said == "Connesso a"* ]] || fail "-c of $name printed: $said"
-    disconnect "$name"
-    times[$name]+="$((t1 - t0)) "
+    [[ $said == "Connesso a"* ]] || fail "round $round, $name: $said"
+    case $name in one) disconnect probe-one ;; *) disconnect probe-many ;; esac
+    echo $((t1 - t0)) >>"$times/$name"
   done
 done
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.0f", m / 1000 }'; }
-many=$(median "${times[probe-many]}") one=$(median "${times[probe-one]}")
-ratio=$(awk -v a="$many" -v b="$one" 'BEGIN { printf "%.2f", a / b }')
-echo "| \`-c\`, a share root of 30,000 files ($runs runs) | $many ms | \`-c\`, a root of one file | $one ms | $ratio | at most 1.2 |"
+cell() { quartiles "$times/$1" | awk '{ printf "%.0f ms (%.0f-%.0f)", $2 / 1000, $1 / 1000, $3 / 1000 }'; }
+ratio() {
+  local a b r
+  a=$(quartiles "$times/$1") b=$(quartiles "$times/$2") r=$(quartiles <(round_ratios "$times/$1" "$times/$2"))
+  awk -v a="$a" -v b="$b" -v r="$r" 'BEGIN { split(a, x, " "); split(b, y, " "); split(r, t, " ")
+    printf "%.2f (%.2f-%.2f)", x[2] / y[2], t[1], t[3] }'
+}
+echo "| \`-c\`, a share root of 30,000 files ($runs rounds) | $(cell many) | \`-c\`, a root of one file | $(cell one) | $(ratio many one) |  |"
+echo "| \`-c\`, a share root of 30,000 files ($runs rounds) | $(cell many) | \`gio mount\`, then one name of the root looked up until it answers (the floor) | $(cell floor) | $(ratio many floor) | at most 1 |"

@@ -3,9 +3,12 @@
 # the commands of a row in turn, round by round, each round starting with
 # the next command, on a private smbd, GVfs session and X server that it
 # starts and stops itself; peak memory with /usr/bin/time and the serving
-# processes' own high-water mark. Prints the microbenchmarks, then one
-# table (Markdown, for bench/RESULTS.md); the raw outputs, every round's
-# time included, stay in build/linux/bench-results/.
+# processes' own high-water mark. Every round of every command must end
+# with the status it should, or the row fails. Prints the microbenchmarks,
+# then one table (Markdown, for bench/RESULTS.md), each time with its
+# quartiles and each ratio with the quartiles of its round-by-round ratios;
+# the raw outputs, every round's time included, stay in
+# build/linux/bench-results/.
 #
 #   bench/run.sh            # as root, from a clone after scripts/test.sh's set-up
 #   QUICK=1 bench/run.sh    # 5 rounds of the connection rows, 3 of the -d rows
@@ -19,6 +22,7 @@
 # The -d rows on a loaded machine are far from their goal and take longest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/bench/common.sh"
 
 # Loopback only, and a port 445 of our own: go on in a private network
 # namespace where 127.0.0.1 is ours alone.
@@ -49,6 +53,7 @@ cleanup() {
   [[ -n $holder ]] && kill "$holder" 2>/dev/null
   [[ -n $load_PID ]] && kill "$load_PID" 2>/dev/null
   ((${#busy[@]} == 0)) || kill "${busy[@]}" 2>/dev/null
+  end_clipboard_servers "$xstate" 2>/dev/null
   [[ -s $xstate/xvfb.pid ]] && kill "$(cat "$xstate/xvfb.pid")" 2>/dev/null
   rm -rf "$xstate"
   [[ -n $services ]] && "$root/tests/services/linux-stop.sh" "$services" 2>/dev/null
@@ -63,6 +68,21 @@ log "load average $load_before; results in $out"
 "$build/bench/codec_bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
   >"$out/codec_bench.txt" 2>&1 || { cat "$out/codec_bench.txt" >&2; fail "codec_bench failed"; }
 grep -v -E '_(mean|stddev|cv) ' "$out/codec_bench.txt"
+# counter_ns BENCHMARK COUNTER: that counter of the benchmark's median run
+# (its only one at one repetition), in ns.
+counter_ns() {
+  awk -v name="$1" -v counter="$2=" '
+    $1 == name || $1 == name "_median" {
+      for (i = 2; i <= NF; i++) if (index($i, counter) == 1) value = substr($i, length(counter) + 1)
+    }
+    END {
+      if (value == "") exit 1
+      n = value + 0; unit = value; sub(/^[0-9.e+-]+/, "", unit)
+      scale["ps"] = 0.001; scale["ns"] = 1; scale["us"] = 1000; scale["ms"] = 1000000
+      if (!(unit in scale)) exit 1
+      printf "%.3f", n * scale[unit]
+    }' "$out/codec_bench.txt" || fail "no $2 of $1 in codec_bench's output"
+}
 
 # --- Helpers. -------------------------------------------------------------
 log_what() { log "$* ($((SECONDS - bench_start)) s in)"; }
@@ -70,74 +90,36 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rows=()
 row() { rows+=("| $1 | $2 | $3 | $4 | $5 | $6 |"); }  # figure, condivo, peer, peer's, ratio, goal
 
-# side_by_side NAME ROUNDS [PREPARE COMMAND STATUS EXPECTED]...: ROUNDS
-# rounds after one not counted; each round runs every COMMAND once after its
-# PREPARE (not timed), each round starting with the next command, so that
-# load drift falls on all of them alike and none always follows another. A
-# COMMAND must exit with STATUS and print EXPECTED, or its time means
-# nothing. Each round also times the shell alone, taken off every median
-# as hyperfine does. Every command runs under "${row_env[@]}" (may be
-# empty), the shell too.
-row_env=()
-side_by_side() {
-  local name=$1 rounds=$2; shift 2
-  local -a prepare=() command=() status=() expected=()
-  while (($#)); do prepare+=("$1") command+=("$2") status+=("$3") expected+=("$4"); shift 4; done
-  local count=${#command[@]} round i k t0 t1 said code
-  log_what "$name: $rounds rounds of ${#command[@]} commands"
-  : >"$out/$name.shell"
-  for ((k = 0; k < count; k++)); do : >"$out/$name.$k"; done
-  for ((round = 0; round <= rounds; round++)); do
-    t0=${EPOCHREALTIME/./}; said=$("${row_env[@]}" bash -c true 2>&1); t1=${EPOCHREALTIME/./}
-    ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.shell"
-    for ((i = 0; i < count; i++)); do
-      k=$(((round + i) % count))
-      "${row_env[@]}" bash -c "${prepare[k]}" >/dev/null 2>&1 || true
-      code=0
-      t0=${EPOCHREALTIME/./}
-      said=$("${row_env[@]}" bash -c "${command[k]}" 2>&1) || code=$?
-      t1=${EPOCHREALTIME/./}
-      ((code == status[k])) || fail "$name: ${command[k]} ended with status $code: $said"
-      said=${said//$'\r'/}
-      [[ $said == *"${expected[k]}"* ]] || fail "$name: ${command[k]} printed: $said"
-      ((round == 0)) || echo $((t1 - t0)) >>"$out/$name.$k"
-    done
-  done
+# The cells of a row: "median (Q1-Q3)" of each command's rounds, and the
+# ratio of the medians with the quartiles of the round-by-round ratios
+# (the rounds of a row alternate, so each round's pair met the same load).
+# spread_ms FILE [SHELL]: FILE's times (µs), each less its round's SHELL time.
+spread_ms() {
+  local q
+  q=$(quartiles <(less_round "$1" "${2:-}")) || fail "no rounds in $1"
+  awk -v q="$q" 'BEGIN { split(q, v, " "); printf "%.1f ms (%.1f-%.1f)", v[2] / 1000, v[1] / 1000, v[3] / 1000 }'
 }
-median_us() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# side_ms NAME K: the median of the row's K-th command (from 0), less the
-# shell's, in ms.
-side_ms() {
-  awk -v c="$(median_us "$out/$1.$2")" -v s="$(median_us "$out/$1.shell")" 'BEGIN { printf "%.1f", (c - s) / 1000 }'
+# ratio_spread A B [SHELL]: A's median over B's, and the quartiles of A / B
+# round by round.
+ratio_spread() {
+  local a b q
+  a=$(quartiles <(less_round "$1" "${3:-}")) || fail "no rounds in $1"
+  b=$(quartiles <(less_round "$2" "${3:-}")) || fail "no rounds in $2"
+  q=$(quartiles <(round_ratios "$1" "$2" "${3:-}"))
+  awk -v a="$a" -v b="$b" -v q="$q" 'BEGIN {
+    split(a, x, " "); split(b, y, " "); split(q, r, " ")
+    printf "%.2f (%.2f-%.2f)", x[2] / y[2], r[1], r[3]
+  }'
 }
+# side_cell NAME K, side_ratio NAME K J: of side_by_side's rows, the shell's
+# time taken off each round.
+side_cell() { spread_ms "$out/$1.$2" "$out/$1.shell"; }
+side_ratio() { ratio_spread "$out/$1.$2" "$out/$1.$3" "$out/$1.shell"; }
 
-# fast_rounds NAME ROUNDS SHELL [COMMAND]...: for the rows of a few ms,
-# where a shell's own start would swamp the figure: ROUNDS rounds after one
-# not counted, each one hyperfine run of every COMMAND, in turn, each round
-# starting with the next. SHELL none: no shell (hyperfine -N); default: each
-# COMMAND through the shell, whose spawning time hyperfine takes off. The
-# exit status is not looked at: check each COMMAND once before.
-fast_rounds() {
-  local name=$1 rounds=$2 shell=$3; shift 3
-  local -a command=("$@") order mode=()
-  local count=${#command[@]} round i
-  [[ $shell == none ]] && mode=(-N)
-  log_what "$name: $rounds rounds of $count commands"
-  for ((i = 0; i < count; i++)); do : >"$out/$name.$i"; done
-  for ((round = 0; round <= rounds; round++)); do
-    order=()
-    for ((i = 0; i < count; i++)); do order+=("${command[(round + i) % count]}"); done
-    "${row_env[@]}" hyperfine --style none "${mode[@]}" -i --runs 1 --export-csv "$out/$name.csv" "${order[@]}" \
-      >"$out/$name.txt" 2>&1 || { cat "$out/$name.txt" >&2; fail "$name: hyperfine failed"; }
-    ((round == 0)) && continue
-    for ((i = 0; i < count; i++)); do
-      awk -F, -v row=$((i + 2)) 'NR == row { printf "%d\n", $2 * 1000000 }' "$out/$name.csv" \
-        >>"$out/$name.$(((round + i) % count))"
-    done
-  done
-}
+fast_cell() { spread_ms "$out/$1.$2"; }
+fast_ratio() { ratio_spread "$out/$1.$2" "$out/$1.$3"; }
 # fast_ms NAME K: the median of the row's K-th command (from 0), in ms.
-fast_ms() { awk -v c="$(median_us "$out/$1.$2")" 'BEGIN { printf "%.1f", c / 1000 }'; }
+fast_ms() { quartiles "$out/$1.$2" | awk '{ printf "%.1f", $2 / 1000 }'; }
 
 # peak_kib COMMAND...: the largest resident set of five runs, in KiB.
 # time runs the command itself, under env: a maximum resident set outlives
@@ -152,16 +134,27 @@ peak_kib() {
   echo "$max"
 }
 
+# The cipher against the core's own cycle, measured in the same run: its
+# cycles a character hold whatever the load does to the clock.
+cycle_ns=$(counter_ns DependentAdds per_add)
+for text in EncryptText DecryptText; do
+  char_ns=$(counter_ns "$text/255" per_char)
+  goal=""
+  [[ $text == EncryptText ]] && goal="at most 2 ns"
+  row "\`$text\`, 255 characters: CPU time a character" "$char_ns ns" \
+      "a dependent addition (\`DependentAdds\`, one cycle)" "$cycle_ns ns" "$(ratio "$char_ns" "$cycle_ns") cycles" "$goal"
+done
+
 # --- condivo -p x with no desktop, against the floor and rclone. ----------
 row_env=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$xstate")
 p_out=$("${row_env[@]}" "$condivo" -p x 2>/dev/null | tr -d '\r') && fail "condivo -p x with no desktop did not fail"
 [[ $p_out == "Password codificata:  "*$'\n'"Copiata negli appunti." ]] || fail "condivo -p x printed: $p_out"
 "${row_env[@]}" rclone obscure x >/dev/null || fail "rclone obscure x failed"
-fast_rounds encode "$fast_runs" none "$condivo -p x" "rclone obscure x" "/bin/true"
-p_ms=$(fast_ms encode 0) rclone_ms=$(fast_ms encode 1) true_ms=$(fast_ms encode 2)
-row "\`-p x\`, no desktop (two lines, status 1)" "$p_ms ms" "\`/bin/true\` (floor)" "$true_ms ms" \
-    "$(ratio "$p_ms" "$true_ms")" "at most 2"
-row "\`-p x\`, no desktop" "$p_ms ms" "\`rclone obscure x\`" "$rclone_ms ms" "$(ratio "$p_ms" "$rclone_ms")" ""
+fast_rounds encode "$fast_runs" none "$condivo -p x" 1 "rclone obscure x" 0 "/bin/true" 0
+row "\`-p x\`, no desktop (two lines, status 1)" "$(fast_cell encode 0)" "\`/bin/true\` (floor)" \
+    "$(fast_cell encode 2)" "$(fast_ratio encode 0 2)" "at most 2"
+row "\`-p x\`, no desktop" "$(fast_cell encode 0)" "\`rclone obscure x\`" "$(fast_cell encode 1)" \
+    "$(fast_ratio encode 0 1)" ""
 p_kib=$(peak_kib "$condivo" -p x)
 true_kib=$(peak_kib /bin/true)
 rclone_kib=$(peak_kib rclone obscure x)
@@ -188,7 +181,7 @@ p_calls=$(syscalls "$condivo" -p x) true_calls=$(syscalls /bin/true)
 row "system calls, \`-p x\` (strace -f -c)" "$p_calls" "\`/bin/true\`" "$true_calls" "$(ratio "$p_calls" "$true_calls")" ""
 
 # --- condivo -p x to a real clipboard, which it serves itself. -------------
-display=$("$root/tests/services/xvfb-start.sh" "$xstate")
+display=$(start_xvfb "$xstate")
 row_env=(env -u WAYLAND_DISPLAY DISPLAY="$display" HOME="$xstate")
 "${row_env[@]}" "$condivo" -p x >"$out/clip-out.txt" || fail "condivo -p x under Xvfb failed"
 encoded=$(tr -d '\r' <"$out/clip-out.txt" | sed -n 's/^Password codificata:  //p')
@@ -209,65 +202,60 @@ holds() {  # pattern: whether the clipboard comes to hold a text matching it, wi
   done
   return 1
 }
+end_clipboard_servers "$xstate"
 "${row_env[@]}" $xclip_x >/dev/null 2>&1 || fail "$xclip_x failed"
 holds x || fail "$xclip_x left no x on the clipboard"
 "${row_env[@]}" bash -c 'rclone obscure x | xclip -selection clipboard' >/dev/null 2>&1 || fail "$rclone_xclip failed"
 holds '?*' && ! holds x || fail "$rclone_xclip left no text of its own on the clipboard"
-fast_rounds clipboard "$fast_runs" none "$condivo -p x" "$xclip_x" "$rclone_xclip"
-pc_ms=$(fast_ms clipboard 0) xc_ms=$(fast_ms clipboard 1) rc_ms=$(fast_ms clipboard 2)
-row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`xclip -selection clipboard FILE\` (x in FILE)" \
-    "$xc_ms ms" "$(ratio "$pc_ms" "$xc_ms")" "at most 1.2"
-row "\`-p x\` to the clipboard (Xvfb)" "$pc_ms ms" "\`bash -c 'rclone obscure x \\| xclip -selection clipboard'\`" \
-    "$rc_ms ms" "$(ratio "$pc_ms" "$rc_ms")" ""
+# Before each timed copy the previous one's serving process is ended by its
+# pid (untimed), so that no copy pays for making another owner exit.
+fast_prepare="bash -c 'source $root/bench/common.sh && end_clipboard_servers $xstate'"
+fast_rounds clipboard "$fast_runs" none "$condivo -p x" 0 "$xclip_x" 0 "$rclone_xclip" 0
+row "\`-p x\` to the clipboard (Xvfb)" "$(fast_cell clipboard 0)" "\`xclip -selection clipboard FILE\` (x in FILE)" \
+    "$(fast_cell clipboard 1)" "$(fast_ratio clipboard 0 1)" "at most 1"
+row "\`-p x\` to the clipboard (Xvfb)" "$(fast_cell clipboard 0)" \
+    "\`bash -c 'rclone obscure x \\| xclip -selection clipboard'\`" "$(fast_cell clipboard 2)" \
+    "$(fast_ratio clipboard 0 2)" ""
 
-# The same beside 10 busy processes, for a machine at a load of about 10
+# The same beside 8 busy processes, for a machine at a load of about 8
 # more than its own.
-for _ in 1 2 3 4 5 6 7 8 9 10; do
+for _ in 1 2 3 4 5 6 7 8; do
   bash -c 'while :; do :; done' &
   busy+=($!)
 done
 sleep 5
 load_busy=$(cut -d' ' -f1 /proc/loadavg)
-fast_rounds clipboard-busy "$fast_runs" none "$condivo -p x" "$xclip_x"
+fast_rounds clipboard-busy "$fast_runs" none "$condivo -p x" 0 "$xclip_x" 0
 kill "${busy[@]}" 2>/dev/null
 wait "${busy[@]}" 2>/dev/null || true
 busy=()
-pb_ms=$(fast_ms clipboard-busy 0) xb_ms=$(fast_ms clipboard-busy 1)
-row "\`-p x\` to the clipboard, 10 busy processes beside it (load $load_busy)" "$pb_ms ms" \
-    "\`xclip -selection clipboard FILE\`" "$xb_ms ms" "$(ratio "$pb_ms" "$xb_ms")" "at most 1.2"
+fast_prepare=""
+row "\`-p x\` to the clipboard, 8 busy processes beside it (load $load_busy)" "$(fast_cell clipboard-busy 0)" \
+    "\`xclip -selection clipboard FILE\`" "$(fast_cell clipboard-busy 1)" "$(fast_ratio clipboard-busy 0 1)" \
+    "at most 1"
 
-# The process left serving the selection: its own peak (VmHWM) once it
-# has answered a paste, the largest of five; beside the short-lived run's.
-# Each is found by the private HOME in its environment.
-server_pid() {  # pattern: the newest process of this run whose name matches
-  local pid
-  for pid in $(pgrep "$1"); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "HOME=$xstate" && echo "$pid"
-  done | tail -n1
-}
-# serving_kib NAME INPUT COMMAND...: "short-lived serving" peaks in KiB,
-# COMMAND reading INPUT; time runs it itself (see peak_kib).
+# The process left serving the selection, the like pair: condivo's
+# condivo-clipboard and xclip's serving child, each the one process that
+# holds the X connection and answers the paste. Its own peak (VmHWM) once it
+# has answered a paste, the largest of five. The short-lived runs are not a
+# pair: condivo's holds no X library, xclip's parent does the X work itself.
+# serving_kib COMMAND...: that peak in KiB, COMMAND reading x.
 serving_kib() {
-  local name=$1 input=$2 max=0 short=0 kib pid
-  shift 2
+  local max=0 kib pid
   for _ in 1 2 3 4 5; do
-    "${row_env[@]}" /usr/bin/time -f %M -o "$out/time.txt" "$@" <<<"$input" >/dev/null 2>&1 || fail "$* failed"
-    kib=$(tail -n1 "$out/time.txt")
-    ((kib > short)) && short=$kib
-    pid=$(server_pid "$name")
-    [[ -n $pid ]] || fail "no $name left serving the selection after $*"
-    "${row_env[@]}" xclip -o -selection clipboard >/dev/null || fail "no paste from $name"
+    end_clipboard_servers "$xstate"
+    "${row_env[@]}" "$@" <<<x >/dev/null 2>&1 || fail "$* failed"
+    pid=$(clipboard_servers "$xstate")
+    [[ $pid =~ ^[0-9]+$ ]] || fail "not one process left serving the selection after $*: $pid"
+    "${row_env[@]}" xclip -o -selection clipboard >/dev/null || fail "no paste after $*"
     kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     ((kib > max)) && max=$kib
   done
-  echo "$short $max"
+  end_clipboard_servers "$xstate"
+  echo "$max"
 }
-peaks=$(serving_kib '^condivo' "" "$condivo" -p x)
-read -r pc_short_kib pc_serving_kib <<<"$peaks"
-peaks=$(serving_kib '^xclip$' x xclip -selection clipboard)
-read -r xc_short_kib xc_serving_kib <<<"$peaks"
-row "peak memory, \`-p x\` to the clipboard" "$pc_short_kib KiB" "\`xclip -selection clipboard\`" \
-    "$xc_short_kib KiB" "$(ratio "$pc_short_kib" "$xc_short_kib")" ""
+pc_serving_kib=$(serving_kib "$condivo" -p x)
+xc_serving_kib=$(serving_kib xclip -selection clipboard)
 row "peak memory of the process serving the clipboard" "$pc_serving_kib KiB" "\`xclip\`'s" \
     "$xc_serving_kib KiB" "$(ratio "$pc_serving_kib" "$xc_serving_kib")" ""
 row_env=()
@@ -302,27 +290,31 @@ expect "" "$gio_mount"
 expect "" "$gio_unmount"
 expect "hello.txt" "$smb_session"
 
-# listed_until SHARE: lists the share's FUSE folder until it answers, as
-# "Connesso a" waits for it: fuser -m stats it, and a FUSE folder just
-# mounted answers EIO for a moment. The 5 ms between tries are less than
-# -c's own.
+# answers_until SHARE NAME: looks up one NAME of the share's FUSE folder
+# until it answers, as "Connesso a" waits for the folder to answer one
+# lookup: a FUSE folder just mounted answers EIO for a moment. One name, as
+# condivo looks up, not a listing, whose time grows with the folder. The
+# 5 ms between tries are less than -c's own.
 fuse_folder() { echo "$XDG_RUNTIME_DIR/gvfs/smb-share:server=127.0.0.1,share=$1,user=alice"; }
-listed_until() {
-  echo "for i in \$(seq 2000); do ls '$(fuse_folder "$1")' >/dev/null 2>&1 && break; sleep 0.005; done"
+answers_until() {
+  echo "for i in \$(seq 2000); do stat -c %i '$(fuse_folder "$1")/$2' >/dev/null 2>&1 && break; sleep 0.005; done"
 }
 folder=$(fuse_folder docs)
-answers=$(listed_until docs)
+answers=$(answers_until docs hello.txt)
 fair_mount="$gio_mount && $answers"
+# The in-use look a disconnect must make: fuser -m of the folder; only if
+# it finds no user (status 1), gio mount -u.
+fuser_unmount="fuser -s -m '$folder' 2>/dev/null; [ \$? = 1 ] && $gio_unmount"
 
 side_by_side connect "$runs" "$disconnect" "$connect" 0 "Connesso a" "$disconnect" "$gio_mount" 0 "" \
   "$disconnect" "$fair_mount" 0 "" "true" "$smb_session" 0 "hello.txt"
 bash -c "$disconnect" >/dev/null
-c_ms=$(side_ms connect 0) gm_ms=$(side_ms connect 1) fm_ms=$(side_ms connect 2) smb_ms=$(side_ms connect 3)
-row "\`-c\`" "$c_ms ms" "\`gio mount\` (returns before the FUSE folder answers)" "$gm_ms ms" \
-    "$(ratio "$c_ms" "$gm_ms")" ""
-row "\`-c\`" "$c_ms ms" "\`gio mount\`, then listing the FUSE folder until it answers (the floor)" "$fm_ms ms" \
-    "$(ratio "$c_ms" "$fm_ms")" "at most 1"
-row "\`-c\`" "$c_ms ms" "\`smbclient\` connect + \`ls\` (one SMB session)" "$smb_ms ms" "$(ratio "$c_ms" "$smb_ms")" ""
+row "\`-c\`" "$(side_cell connect 0)" "\`gio mount\` (returns before the FUSE folder answers)" \
+    "$(side_cell connect 1)" "$(side_ratio connect 0 1)" ""
+row "\`-c\`" "$(side_cell connect 0)" "\`gio mount\`, then one name looked up in the FUSE folder until it answers (the floor)" \
+    "$(side_cell connect 2)" "$(side_ratio connect 0 2)" "at most 1"
+row "\`-c\`" "$(side_cell connect 0)" "\`smbclient\` connect + \`ls\` (one SMB session)" "$(side_cell connect 3)" \
+    "$(side_ratio connect 0 3)" ""
 
 # -d looks at every process and descriptor of the machine: how many the
 # walk of /proc finds goes beside its rows.
@@ -331,37 +323,49 @@ machine() {
 }
 side_by_side disconnect "$runs" "$connect; $answers" "$disconnect" 0 "Disconnesso da" \
   "$fair_mount" "$gio_unmount" 0 ""
-d_ms=$(side_ms disconnect 0) gu_ms=$(side_ms disconnect 1)
-row "\`-d\` ($(machine))" "$d_ms ms" "\`gio mount -u\`" "$gu_ms ms" "$(ratio "$d_ms" "$gu_ms")" ""
+row "\`-d\` ($(machine))" "$(side_cell disconnect 0)" "\`gio mount -u\`" "$(side_cell disconnect 1)" \
+    "$(side_ratio disconnect 0 1)" ""
 
 side_by_side cycle "$runs" "true" "$connect && $disconnect" 0 "Disconnesso da" \
-  "true" "$gio_mount && $gio_unmount" 0 "" "true" "$fair_mount && $gio_unmount" 0 ""
-cy_ms=$(side_ms cycle 0) gcy_ms=$(side_ms cycle 1) fcy_ms=$(side_ms cycle 2)
-row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\` + \`gio mount -u\`" "$gcy_ms ms" "$(ratio "$cy_ms" "$gcy_ms")" ""
-row "\`-c\` + \`-d\`" "$cy_ms ms" "\`gio mount\`, listing until it answers, \`gio mount -u\` (the floor)" \
-    "$fcy_ms ms" "$(ratio "$cy_ms" "$fcy_ms")" "at most 1"
+  "true" "$gio_mount && $gio_unmount" 0 "" "true" "$fair_mount && $fuser_unmount" 0 ""
+row "\`-c\` + \`-d\`" "$(side_cell cycle 0)" "\`gio mount\` + \`gio mount -u\`" "$(side_cell cycle 1)" \
+    "$(side_ratio cycle 0 1)" ""
+row "\`-c\` + \`-d\`" "$(side_cell cycle 0)" \
+    "\`gio mount\`, the folder answering, \`fuser -m\`, \`gio mount -u\` (the floor)" \
+    "$(side_cell cycle 2)" "$(side_ratio cycle 0 2)" "at most 1"
 
 bash -c "$connect" >/dev/null
 side_by_side existing "$runs" "true" "$connect" 0 "gia' esistente" \
   "true" "gio info smb://alice@127.0.0.1/docs >/dev/null" 0 ""
 bash -c "$disconnect" >/dev/null
-ex_ms=$(side_ms existing 0) gi_ms=$(side_ms existing 1)
-row "\`-c\` of a connected share (\"gia' esistente\")" "$ex_ms ms" "\`gio info\` of it" "$gi_ms ms" \
-    "$(ratio "$ex_ms" "$gi_ms")" ""
+row "\`-c\` of a connected share (\"gia' esistente\")" "$(side_cell existing 0)" "\`gio info\` of it" \
+    "$(side_cell existing 1)" "$(side_ratio existing 0 1)" ""
 
 # -c of a share with 30,000 files in its root ([my docs], filled here)
-# beside one with a single file ([dock]), in the same rounds.
+# beside one with a single file ([dock]), and beside its floor, gio mount
+# and one name of the root looked up until the folder answers, in the same
+# rounds.
 many_files=30000
 (cd "$services/share/my docs" && seq -f "file-%05g" "$many_files" | xargs touch)
 many="$condivo -c '\\\\127.0.0.1\\my docs' alice $password"
 many_off="$condivo -d '\\\\127.0.0.1\\my docs'"
 one="$condivo -c '\\\\127.0.0.1\\dock' alice $password"
 one_off="$condivo -d '\\\\127.0.0.1\\dock'"
-side_by_side root-size "$runs" "$many_off" "$many" 0 "Connesso a" "$one_off" "$one" 0 "Connesso a"
+expect "Connesso a" "$many"
+# GVfs escapes the space in the folder's name: take the name it made.
+many_share=$(cd "$XDG_RUNTIME_DIR/gvfs" && echo smb-share:server=127.0.0.1,share=my*docs,user=alice)
+[[ -d $XDG_RUNTIME_DIR/gvfs/$many_share ]] || fail "no FUSE folder of [my docs]: $many_share"
+many_share=${many_share#smb-share:server=127.0.0.1,share=} many_share=${many_share%,user=alice}
+expect "Disconnesso da" "$many_off"
+many_floor="gio mount 'smb://alice@127.0.0.1/my%20docs' <answers >/dev/null && $(answers_until "$many_share" file-00001)"
+side_by_side root-size "$runs" "$many_off" "$many" 0 "Connesso a" "$one_off" "$one" 0 "Connesso a" \
+  "$many_off" "$many_floor" 0 ""
 bash -c "$many_off; $one_off" >/dev/null 2>&1 || true
-mf_ms=$(side_ms root-size 0) of_ms=$(side_ms root-size 1)
-row "\`-c\`, $many_files files in the share's root" "$mf_ms ms" "\`-c\`, one file in the root" "$of_ms ms" \
-    "$(ratio "$mf_ms" "$of_ms")" ""
+row "\`-c\`, $many_files files in the share's root" "$(side_cell root-size 0)" "\`-c\`, one file in the root" \
+    "$(side_cell root-size 1)" "$(side_ratio root-size 0 1)" ""
+row "\`-c\`, $many_files files in the share's root" "$(side_cell root-size 0)" \
+    "\`gio mount\`, then one name looked up in it until it answers (the floor)" "$(side_cell root-size 2)" \
+    "$(side_ratio root-size 0 2)" "at most 1"
 
 # --- -d on a machine with more on it. --------------------------------------
 # Against `fuser -m` of the share's folder, then `gio mount -u` if it found
@@ -371,7 +375,6 @@ row "\`-c\`, $many_files files in the share's root" "$mf_ms ms" "\`-c\`, one fil
 # started before the load, so that -d, which looks at the newest first,
 # finds it last; fuser finding it (status 0) is the peer's refusal.
 cores=$(nproc)
-fuser_unmount="fuser -s -m '$folder' 2>/dev/null; [ \$? = 1 ] && $gio_unmount"
 for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
   read -r extra_processes extra_descriptors <<<"$size"
   bash -c "$connect; $answers" >/dev/null
@@ -381,28 +384,24 @@ for size in "0 0" "100 0" "1000 0" "4000 0" "0 40000"; do
   read -r state <&"${load[0]}" || state=""
   [[ $state == ready ]] || fail "machine_load $size: $state"
   what="+$extra_processes processes"
-  ((extra_descriptors > 0)) && what="+$extra_descriptors descriptors"
+  ((extra_descriptors > 0)) && what="+$extra_descriptors descriptors, 100 a process"
   counts=$(machine)
   side_by_side "refuse-$extra_processes-$extra_descriptors" "$size_runs" "true" "$disconnect" 0 "ERROR_OPEN_FILES" \
     "true" "fuser -s -m '$folder' 2>/dev/null" 0 ""
   kill "$holder"
   wait "$holder" 2>/dev/null || true
-  busy_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 0)
-  fu_ms=$(side_ms "refuse-$extra_processes-$extra_descriptors" 1)
+  refuse="refuse-$extra_processes-$extra_descriptors" idle="idle-$extra_processes-$extra_descriptors"
   one_core=()
   ((extra_processes == 4000)) && one_core=("$connect; $answers" "taskset -c 0 $disconnect" 0 "Disconnesso da")
   side_by_side "idle-$extra_processes-$extra_descriptors" "$size_runs" "$connect; $answers" "$disconnect" 0 "Disconnesso da" \
     "$fair_mount" "$fuser_unmount" 0 "" "${one_core[@]}"
-  idle_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 0)
-  fg_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 1)
-  row "idle \`-d\`, $what ($counts)" "$idle_ms ms" "\`fuser -m\` + \`gio mount -u\`" "$fg_ms ms" \
-      "$(ratio "$idle_ms" "$fg_ms")" "at most 1.3"
-  row "\`-d\` refused (a file open), $what" "$busy_ms ms" "\`fuser -m\` finding it" "$fu_ms ms" \
-      "$(ratio "$busy_ms" "$fu_ms")" ""
+  row "idle \`-d\`, $what ($counts)" "$(side_cell "$idle" 0)" "\`fuser -m\` + \`gio mount -u\`" \
+      "$(side_cell "$idle" 1)" "$(side_ratio "$idle" 0 1)" "at most 1.3"
+  row "\`-d\` refused (a file open), $what" "$(side_cell "$refuse" 0)" "\`fuser -m\` finding it" \
+      "$(side_cell "$refuse" 1)" "$(side_ratio "$refuse" 0 1)" ""
   if ((extra_processes == 4000)); then
-    single_ms=$(side_ms "idle-$extra_processes-$extra_descriptors" 2)
-    row "idle \`-d\`, $what, on all $cores cores" "$idle_ms ms" "the same on one (\`taskset -c 0\`)" "$single_ms ms" \
-        "$(ratio "$idle_ms" "$single_ms")" ""
+    row "idle \`-d\`, $what, on all $cores cores" "$(side_cell "$idle" 0)" "the same on one (\`taskset -c 0\`)" \
+        "$(side_cell "$idle" 2)" "$(side_ratio "$idle" 0 2)" ""
   fi
   kill "$load_PID"
   wait "$load_PID" 2>/dev/null || true
@@ -415,8 +414,9 @@ echo
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on a cpp machine ($cpu, $cores cores), by bench/run.sh"
 echo "in $((SECONDS - bench_start)) s; medians of $fast_runs rounds for the -p rows (one hyperfine run of each command"
 echo "a round), of $runs for the connection rows and $size_runs for the -d rows on a loaded machine, the commands"
-echo "of a row in turn (each round starting with the next), the shell's own time taken off; ratio = condivo / peer;"
-echo "load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+echo "of a row in turn (each round starting with the next), the shell's own time taken off; in brackets the first"
+echo "and third quartiles of the rounds; ratio = condivo's median / the peer's, in brackets the quartiles of the"
+echo "round-by-round ratios; load average $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end."
 echo
 echo "| figure | condivo | peer | peer's | ratio | goal |"
 echo "|---|---|---|---|---|---|"

@@ -18,18 +18,19 @@ services=(dbus libglib2.0-bin gvfs gvfs-backends gvfs-fuse fuse3 samba smbclient
           xvfb xclip iproute2 procps util-linux passwd)
 # The tests' unreachable servers: packet filter rules in the services'
 # network namespace.
-# The tests beyond those: GoogleTest, the fuzzers' clang, the format and
-# tidy checks, libfuse3 (the GVfs tests' own FUSE server where the view
-# should be), the other clipboard helpers and a Wayland compositor, the
-# Windows build and Wine, making and checking the packages (wixl and
-# msitools: the MSI; osslsigncode: signing them, openssl: the certificate
-# the test signs with).
-tests=(nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libfuse3-dev xsel wl-clipboard sway
+# The tests beyond those: hyperfine and jq (the bench scripts' own test),
+# GoogleTest, the fuzzers' clang, the format and tidy checks, libfuse3 (the
+# GVfs tests' own FUSE server where the view should be), the other
+# clipboard helpers and a Wayland compositor, the Windows build and Wine,
+# making and checking the packages (wixl and msitools: the MSI;
+# osslsigncode: signing them, openssl: the certificate the test signs
+# with).
+tests=(hyperfine jq nftables clang libclang-rt-14-dev clang-format clang-tidy libgtest-dev libfuse3-dev xsel wl-clipboard sway
        gnome-keyring libsecret-tools
        g++-mingw-w64-x86-64-posix wine64
        lintian man-db mandoc bsdextrautils unzip wixl msitools osslsigncode openssl)
 # Benchmarks, run by hand.
-bench=(libbenchmark-dev hyperfine rclone time strace psmisc)
+bench=(libbenchmark-dev hyperfine jq rclone time strace psmisc)
 
 packages=()
 for group in "${@:-test}"; do
