@@ -73,6 +73,7 @@ endif()
 
 find_program(CONDIVO_STRIP_NONDETERMINISM strip-nondeterminism)
 set(CPACK_CONDIVO_STRIP_NONDETERMINISM ${CONDIVO_STRIP_NONDETERMINISM})
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeModes.cmake)
 list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeArchives.cmake)
 
 # CPack dates every file, and the archives themselves, from
