@@ -34,6 +34,19 @@ add_test(NAME MsiPackage.TablesKeepWindowsInstallersRules
 set_tests_properties(MsiPackage.TablesKeepWindowsInstallersRules PROPERTIES FIXTURES_REQUIRED msi_package
                      LABELS package)
 
+# The checker itself, on copies of the MSI with one known fault each.
+add_test(NAME MsiPackage.TheTableCheckerFindsKnownFaults
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-msi-tables-known-bad.sh ${CMAKE_CURRENT_SOURCE_DIR}/check-msi-tables.pl
+                 ${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi ${CMAKE_CURRENT_BINARY_DIR}/known-bad)
+set_tests_properties(MsiPackage.TheTableCheckerFindsKnownFaults PROPERTIES FIXTURES_REQUIRED msi_package
+                     LABELS package)
+
+# The publishers configure takes and those it refuses, one kind of letter each.
+add_test(NAME MsiPackage.PublishersOfCodePage1252AreTakenAndOthersRefused
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/publisher-rules.sh ${CMAKE_COMMAND} ${CMAKE_GENERATOR} ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_CURRENT_BINARY_DIR}/publisher-rules)
+set_tests_properties(MsiPackage.PublishersOfCodePage1252AreTakenAndOthersRefused PROPERTIES LABELS package)
+
 # A publisher the MSI cannot store stops the configuring, and says which letter.
 set(publisher_dir ${CMAKE_CURRENT_BINARY_DIR}/publisher-outside-1252)
 add_test(NAME MsiPackage.APublisherOutsideItsCodePageIsRefused
