@@ -86,6 +86,24 @@ msibuild "$msi" \
   -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Program')" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)"
+# Nor an error action (type 19): a folder given to an install that is not
+# a full path with a drive, or holds a ";", stops it before anything is
+# installed. The PATH entry is that folder: a ";" would split it (and
+# leave a part behind on uninstall), a relative one would make PATH's
+# search depend on the working folder. The reason is a property first
+# (type 51), which every log lists (Wine logs no error action's text), and
+# then the error's text. After the given folder is put back (51), before
+# CostFinalize fixes it.
+refusal='The folder INSTALLDIR=[INSTALLDIR] is refused: it must be a full path with a drive (such as C:\Tools\Condivo) and no ";", since it becomes an entry of the system PATH. Nothing was installed.'
+refused='NOT Installed AND INSTALLDIR AND (INSTALLDIR >< ";" OR NOT INSTALLDIR >< ":\")'
+msibuild "$msi" \
+  -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('ExplainInstallFolderRefusal', 51, 'INSTALLDIR_REFUSED', '$refusal')" \
+  -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Target\`) VALUES ('RefuseInstallFolder', 19, '[INSTALLDIR_REFUSED]')"
+for sequence in InstallExecuteSequence InstallUISequence; do
+  msibuild "$msi" \
+    -q "INSERT INTO \`$sequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('ExplainInstallFolderRefusal', '$refused', 52)" \
+    -q "INSERT INTO \`$sequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('RefuseInstallFolder', '$refused', 53)"
+done
 # Nor does it read a program's version resource: the File table's version
 # of condivo.exe (four numbers of its VS_FIXEDFILEINFO, after the signature
 # 0xFEEF04BD and the structure's version) is what makes Windows Installer
