@@ -48,3 +48,10 @@ add_test(NAME SignedPackage.ATimeStampingServerThatNeverAnswersIsNamed
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing-timeout.sh ${CONDIVO_SIGN} $<TARGET_FILE:condivo>
                  ${CMAKE_CURRENT_BINARY_DIR}/signing-timeout)
 set_tests_properties(SignedPackage.ATimeStampingServerThatNeverAnswersIsNamed PROPERTIES LABELS package)
+
+# The signing step's inputs: an empty password, certificates dated outside
+# now, and how the password reaches osslsigncode.
+add_test(NAME SignedPackage.InputsASiteMayHand
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing-inputs.sh ${CONDIVO_SIGN} $<TARGET_FILE:condivo>
+                 ${CMAKE_CURRENT_BINARY_DIR}/signing-inputs)
+set_tests_properties(SignedPackage.InputsASiteMayHand PROPERTIES LABELS package)
