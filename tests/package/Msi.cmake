@@ -119,8 +119,12 @@ target_compile_definitions(msi_package_tests PRIVATE
   CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}" FILE_VERSION="${CONDIVO_RC_VERSION_DOTS}"
   PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
   PUBLISHER_PACKAGES="${publisher_packages_dir}" PUBLISHER_PACKAGE_COUNT=${publisher_package_count}
+  SIGNED_DIR="${CMAKE_CURRENT_BINARY_DIR}/signed"
   ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)
 # Each installs into the one prefix: never two at once.
 condivo_package_tests(msi_package_tests FIXTURES zip_package msi_package msi_publishers ${wine_fixture}
                       PROPERTIES ${wine_environment} RESOURCE_LOCK installer)
+# The signed and the unsigned MSI of one tree: the signed build's.
+set_property(TEST MsiPackage.ASignedPackageReplacesAnUnsignedOneAndTheOtherWay APPEND PROPERTY
+             FIXTURES_REQUIRED signed_package)

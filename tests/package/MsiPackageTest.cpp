@@ -186,7 +186,7 @@ class MsiPackage : public testing::Test {
   }
   // A test that failed half-way leaves the next one a clean prefix all the same.
   void TearDown() override {
-    for (const char* package : {MSI, SITE_MSI, NEWER_MSI})
+    for (const char* package : {MSI, SITE_MSI, NEWER_MSI, SIGNED_DIR "/unsigned.msi", SIGNED_DIR "/signed.msi"})
       if (!InstalledEntries().empty()) Msiexec(L"/x", package);
     std::error_code ignored;
     fs::remove(fs::path(SiteFolder).parent_path(), ignored);
@@ -373,6 +373,23 @@ TEST_F(MsiPackage, EveryPublisherReadsBackInTheEntryAndTheSummary) {
     ExpectNothingLeft();
   }
   EXPECT_EQ(packages, PUBLISHER_PACKAGE_COUNT);
+}
+
+// One commit's package signed and unsigned: whichever comes second
+// replaces the installed one, and its program is the one installed.
+TEST_F(MsiPackage, ASignedPackageReplacesAnUnsignedOneAndTheOtherWay) {
+  const std::string unsignedMsi = SIGNED_DIR "/unsigned.msi", signedMsi = SIGNED_DIR "/signed.msi";
+  for (const std::string& package : {unsignedMsi, signedMsi, unsignedMsi}) {
+    SCOPED_TRACE(package);
+    const std::string program = package == signedMsi ? SIGNED_DIR "/signed.exe" : SIGNED_DIR "/unsigned.exe";
+    ASSERT_FALSE(ReadBytes(WinProcess::WindowsPath(program)).empty()) << program;
+    ASSERT_EQ(Msiexec(L"/i", package), 0u);
+    EXPECT_EQ(InstalledEntries().size(), 1u);
+    EXPECT_TRUE(ReadBytes(InstallFolder() / L"condivo.exe") == ReadBytes(WinProcess::WindowsPath(program)))
+        << "the installed condivo.exe is not " << program;
+  }
+  ASSERT_EQ(Msiexec(L"/x", unsignedMsi), 0u);
+  ExpectNothingLeft();
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES FIXTURES_SETUP zip
 add_test(NAME SignedPackage.ProgramAndMsiVerify
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signed-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
                  ${zip_twice_dir}/first/build ${CMAKE_CURRENT_BINARY_DIR}/signed)
-set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice TIMEOUT 300 LABELS package)
+set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice FIXTURES_SETUP signed_package
+                     TIMEOUT 300 LABELS package)
 
 # A time-stamping server on loopback that takes the connection and never
 # answers: signing stops at its bound and names the server.
