@@ -58,12 +58,14 @@ else()
   install(FILES ${CMAKE_BINARY_DIR}/docs/changelog.gz DESTINATION ${CONDIVO_INSTALL_DOCDIR})
 
   # lintian counts a binary as fortified when it calls a checked variant
-  # (__memcpy_chk, ...). No call in the connection layer or in
-  # condivo-clipboard has a size the compiler cannot prove safe, so built
-  # with _FORTIFY_SOURCE they have none to show; such a build says so.
+  # of its list (__memcpy_chk, ...). Built with _FORTIFY_SOURCE,
+  # condivo-clipboard has no call whose size the compiler must check, and
+  # the connection layer one only, __explicit_bzero_chk (wiping a secret),
+  # which that list lacks: lintian finds neither fortified, and such a
+  # build says so.
   if(CMAKE_CXX_FLAGS MATCHES "-D_FORTIFY_SOURCE=[1-9]")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lintian/condivo CONTENT
-"# Compiled with _FORTIFY_SOURCE; no call in it has a size known when compiled.
+"# Compiled with _FORTIFY_SOURCE; no checked call in it is one lintian counts.
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoNetModule>]
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoClipboardModule>]
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoFolderProbe>]
@@ -74,6 +76,7 @@ endif()
 
 find_program(CONDIVO_STRIP_NONDETERMINISM strip-nondeterminism)
 set(CPACK_CONDIVO_STRIP_NONDETERMINISM ${CONDIVO_STRIP_NONDETERMINISM})
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeModes.cmake)
 list(APPEND CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/NormalizeArchives.cmake)
 
 # CPack dates every file, and the archives themselves, from

@@ -26,6 +26,17 @@ endif()
 if(NOT CONDIVO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${CONDIVO_SOURCE_DATE_EPOCH}', not seconds since 1970")
 endif()
+# Every format that carries it must hold it: a .zip's DOS dates start in
+# 1980, the program's PE header and version resource keep 32 bits. Outside,
+# they would wrap or clamp without a word; the digits are compared before
+# any arithmetic, which 20 of them would overflow.
+string(REGEX REPLACE "^0+([0-9])" "\\1" CONDIVO_SOURCE_DATE_EPOCH "${CONDIVO_SOURCE_DATE_EPOCH}")
+string(LENGTH "${CONDIVO_SOURCE_DATE_EPOCH}" epoch_digits)
+if(epoch_digits GREATER 10 OR CONDIVO_SOURCE_DATE_EPOCH LESS 315532800 OR CONDIVO_SOURCE_DATE_EPOCH GREATER 4294967295)
+  message(FATAL_ERROR
+    "SOURCE_DATE_EPOCH is ${CONDIVO_SOURCE_DATE_EPOCH}, outside what the packages' dates can hold: from 315532800 "
+    "(1980-01-01 00:00:00 UTC, the first date of a .zip) to 4294967295 (2106-02-07 06:28:15 UTC, the last of 32 bits)")
+endif()
 
 # No folder of the build machine inside what is built: debugging
 # information (whose hash is the build id) names files from the top of the

@@ -72,3 +72,15 @@ function(condivo_require_code_page_1252 setting text)
     endif()
   endwhile()
 endfunction()
+
+# condivo_require_publisher(setting text): the publisher, shown as the
+# installed programs entry's and the file's; any text of code page 1252,
+# but not none.
+function(condivo_require_publisher setting text)
+  string(STRIP "${text}" stripped)
+  if(stripped STREQUAL "")
+    message(FATAL_ERROR "${setting} is empty: the installed programs list and condivo.exe's details show the "
+                        "publisher; name whoever builds and hands out the package")
+  endif()
+  condivo_require_code_page_1252(${setting} "${text}")
+endfunction()

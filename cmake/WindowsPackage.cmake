@@ -10,7 +10,7 @@ install(FILES ${CMAKE_BINARY_DIR}/docs/README.txt DESTINATION ${CONDIVO_INSTALL_
 set(CONDIVO_PACKAGE_PUBLISHER "The Condivo developers" CACHE STRING
     "Publisher of the MSI and of condivo.exe, as the installed programs list and the file's details show it: whoever builds and hands out the package")
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsCodePage.cmake)
-condivo_require_code_page_1252(CONDIVO_PACKAGE_PUBLISHER "${CONDIVO_PACKAGE_PUBLISHER}")
+condivo_require_publisher(CONDIVO_PACKAGE_PUBLISHER "${CONDIVO_PACKAGE_PUBLISHER}")
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
 
 # A site's code-signing certificate and key, one PKCS#12 file, its password
@@ -50,8 +50,10 @@ find_program(CONDIVO_WIXL wixl)
 find_program(CONDIVO_MSIBUILD msibuild)
 if(CONDIVO_WIXL AND CONDIVO_MSIBUILD)
   add_custom_target(msi
+    # Quoted: the publisher is one argument whatever it holds (a ";" would
+    # split it, an empty one would drop it).
     COMMAND ${msi_signing} ${PROJECT_SOURCE_DIR}/packaging/build-msi.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${CONDIVO_MSI}
-            ${PROJECT_VERSION} ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS}
+            ${PROJECT_VERSION} "${CONDIVO_PACKAGE_PUBLISHER}" ${CONDIVO_SOURCE_DATE_EPOCH} "${CONDIVO_MSI_BUILD_SETTINGS}"
     VERBATIM)
   add_dependencies(msi condivo manpage)
 else()

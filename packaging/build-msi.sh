@@ -14,6 +14,7 @@ set -euo pipefail
 cmake=$1 build=$2 out=$3 version=$4 publisher=$5 epoch=$6 settings=$7
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $epoch =~ ^[0-9]+$ ]] || { echo "build-msi: SOURCE_DATE_EPOCH '$epoch' is not seconds since 1970" >&2; exit 1; }
+[[ $publisher =~ [^[:space:]] ]] || { echo "build-msi: no publisher: the installed programs list shows one" >&2; exit 1; }
 # The builder's settings stay out of the package: msiinfo prints dates in
 # local time (read back, they must be UTC), the staged files' modes follow
 # the umask, and a locale's character set would reach wixl and the tools.
@@ -32,29 +33,41 @@ SOURCE_DATE_EPOCH=$epoch "$cmake" --install "$build" --strip --prefix "$stage/fi
 find "$stage/files" -exec touch -h -d "@$epoch" {} +
 
 # Codes named, not drawn (UUID v5, in the namespace of the upgrade code).
-# The product code: another version, publisher, codec or commit is another
-# product, which replaces the installed one (MajorUpgrade); the same ones
-# are the same product. The package code names the package's bytes: also
-# the files, and what makes the tables of them.
+# The product code names everything that goes into the package: the
+# version, publisher, codec and source date, each file's bytes (a signed
+# program, an uncommitted change) and what makes the tables. Any package
+# that differs is then another product, which replaces the installed one
+# (MajorUpgrade); Windows Installer refuses one that shares the installed
+# product's code but not its bytes (1638), and Wine installs nothing of it.
+# The package code follows from it.
 upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' "$here/condivo.wxs")
 [[ -n $upgrade_code ]] || { echo "build-msi: no UpgradeCode in condivo.wxs" >&2; exit 1; }
 cat >"$stage/name-uuid.cmake" <<'EOF'
-string(UUID uuid NAMESPACE ${NAMESPACE} NAME "${NAME}" TYPE SHA1 UPPER)
+file(READ "${NAME_FILE}" name)
+string(UUID uuid NAMESPACE ${NAMESPACE} NAME "${name}" TYPE SHA1 UPPER)
 execute_process(COMMAND ${CMAKE_COMMAND} -E echo ${uuid})
 EOF
-name_uuid() { "$cmake" -DNAMESPACE="$upgrade_code" -DNAME="$1" -P "$stage/name-uuid.cmake"; }
-product_code=$(name_uuid "$(printf '%s\n' 'Condivo product' "$version" "$publisher" "$settings" "$epoch")")
-package_code=$(name_uuid "$(printf '%s\n' 'Condivo package' "$product_code"
-                            cd "$stage/files" && LC_ALL=C find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum
-                            cd "$here" && sha256sum condivo.wxs build-msi.sh)")
+# The name read from a file: a publisher's ";" or "\" stays text.
+name_uuid() {
+  cat >"$stage/uuid-name"
+  "$cmake" -DNAMESPACE="$upgrade_code" -DNAME_FILE="$stage/uuid-name" -P "$stage/name-uuid.cmake"
+}
+product_code=$({ printf '%s\n' 'Condivo product' "$version" "$publisher" "$settings" "$epoch"
+                 cd "$stage/files" && LC_ALL=C find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum
+                 cd "$here" && sha256sum condivo.wxs build-msi.sh; } | name_uuid)
+package_code=$(printf '%s\n' 'Condivo package' "$product_code" | name_uuid)
 
 # The publisher goes into a copy of the source, as XML text: wixl reads a
-# -D value in a way that fails on any letter outside ASCII.
+# -D value in a way that fails on any letter outside ASCII. It is text,
+# never expanded: wixl expands "$(...)" even in XML text and knows no
+# escape for it, so each "$" is a variable that stands for one.
 PUBLISHER=$publisher perl -pe '
-  BEGIN { ($text = $ENV{PUBLISHER}) =~ s/&/&amp;/g; $text =~ s/</&lt;/g; $text =~ s/>/&gt;/g; $text =~ s/"/&quot;/g }
+  BEGIN { ($text = $ENV{PUBLISHER}) =~ s/&/&amp;/g; $text =~ s/</&lt;/g; $text =~ s/>/&gt;/g; $text =~ s/"/&quot;/g;
+          $text =~ s/\$/\$(var.Dollar)/g }
   s/\$\(var\.Publisher\)/$text/g' "$here/condivo.wxs" >"$stage/condivo.wxs"
 # wixl finds the files the source names in its working folder.
-(cd "$stage/files" && wixl -a x64 -D ProductCode="$product_code" -D Version="$version" -o "$msi" "$stage/condivo.wxs")
+(cd "$stage/files" &&
+   wixl -a x64 -D ProductCode="$product_code" -D Version="$version" -D 'Dollar=$' -o "$msi" "$stage/condivo.wxs")
 # wixl leaves the database's code page neutral, so Windows would read the
 # publisher's letters in each machine's own ANSI code page: it is set to
 # the 1252 the strings are written in (and the source declares).
@@ -73,6 +86,24 @@ msibuild "$msi" \
   -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Program')" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)"
+# Nor an error action (type 19): a folder given to an install that is not
+# a full path with a drive, or holds a ";", stops it before anything is
+# installed. The PATH entry is that folder: a ";" would split it (and
+# leave a part behind on uninstall), a relative one would make PATH's
+# search depend on the working folder. The reason is a property first
+# (type 51), which every log lists (Wine logs no error action's text), and
+# then the error's text. After the given folder is put back (51), before
+# CostFinalize fixes it.
+refusal='The folder INSTALLDIR=[INSTALLDIR] is refused: it must be a full path with a drive (such as C:\Tools\Condivo) and no ";", since it becomes an entry of the system PATH. Nothing was installed.'
+refused='NOT Installed AND INSTALLDIR AND (INSTALLDIR >< ";" OR NOT INSTALLDIR >< ":\")'
+msibuild "$msi" \
+  -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('ExplainInstallFolderRefusal', 51, 'INSTALLDIR_REFUSED', '$refusal')" \
+  -q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Target\`) VALUES ('RefuseInstallFolder', 19, '[INSTALLDIR_REFUSED]')"
+for sequence in InstallExecuteSequence InstallUISequence; do
+  msibuild "$msi" \
+    -q "INSERT INTO \`$sequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('ExplainInstallFolderRefusal', '$refused', 52)" \
+    -q "INSERT INTO \`$sequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('RefuseInstallFolder', '$refused', 53)"
+done
 # Nor does it read a program's version resource: the File table's version
 # of condivo.exe (four numbers of its VS_FIXEDFILEINFO, after the signature
 # 0xFEEF04BD and the structure's version) is what makes Windows Installer

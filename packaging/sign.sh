@@ -17,6 +17,18 @@ signing_timeout_seconds=${CONDIVO_SIGNING_TIMEOUT_SECONDS:-120}
   { echo "sign: CONDIVO_SIGNING_TIMEOUT_SECONDS '$signing_timeout_seconds' is not a number of seconds" >&2; exit 1; }
 [[ -v CONDIVO_SIGNING_PASSWORD ]] ||
   { echo "sign: CONDIVO_SIGNING_PASSWORD is not set (the password of $cert)" >&2; exit 1; }
+# A certificate not valid now signs all the same, and the signature then
+# fails every check: refused here, with its dates. openssl reads the
+# password from the environment, never from its command line.
+dates=$(openssl pkcs12 -in "$cert" -clcerts -nokeys -passin env:CONDIVO_SIGNING_PASSWORD 2>/dev/null |
+        openssl x509 -noout -startdate -enddate 2>/dev/null) ||
+  { echo "sign: cannot read the certificate of $cert (is CONDIVO_SIGNING_PASSWORD its password?)" >&2; exit 1; }
+not_before=$(sed -n 's/^notBefore=//p' <<<"$dates") not_after=$(sed -n 's/^notAfter=//p' <<<"$dates")
+now=$(date +%s)
+if (($(date -d "$not_before" +%s) > now || $(date -d "$not_after" +%s) < now)); then
+  echo "sign: the certificate of $cert is valid from $not_before until $not_after, not now ($(date -u -d "@$now")): renew it" >&2
+  exit 1
+fi
 arguments=(sign -pkcs12 "$cert" -readpass - -h sha256 -n Condivo)
 [[ -z $timestamp ]] || arguments+=(-ts "$timestamp")
 # Dated like the rest of the package, so that the same key signs the same
@@ -26,7 +38,9 @@ arguments=(sign -pkcs12 "$cert" -readpass - -h sha256 -n Condivo)
 signed=$(mktemp -u "$file.signing-XXXXXX")
 trap 'rm -f "$signed"' EXIT
 status=0
-printf '%s' "$CONDIVO_SIGNING_PASSWORD" |
+# One line: osslsigncode reads up to its end, and reads no password at all
+# from an empty input (an empty password is one).
+printf '%s\n' "$CONDIVO_SIGNING_PASSWORD" |
   timeout "$signing_timeout_seconds" osslsigncode "${arguments[@]}" -in "$file" -out "$signed" >"$signed.log" 2>&1 ||
   status=$?
 if ((status != 0)); then

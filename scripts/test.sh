@@ -98,12 +98,11 @@ run_command() {
   return $code
 }
 
-# junit_counts FILE: "passed failed" of CTest's JUnit file, test by test;
-# a test that did not run (a fixture it needs failed) or was disabled
-# counts as failed, as CTest's own summary counts it.
+# junit_counts FILE: "passed failed" of CTest's JUnit file, test by test
+# (scripts/junit-counts.sh says what counts as failed); an unreadable file
+# is one failed.
 junit_counts() {
-  awk '/<testcase / { if ($0 ~ /status="run"/) passed++; else failed++ }
-       END { print passed + 0, failed + 0 }' "$1"
+  "$root/scripts/junit-counts.sh" "$1" || echo 0 1
 }
 
 # Runs one step, its output to the terminal and its log (to the log alone

@@ -51,10 +51,10 @@ TEST(HardenedPackage, LintianReportsTheDefaultBuildUnhardened) {
     EXPECT_TRUE(tags.contains("hardening-no-bindnow [" + file + "]")) << file;
 }
 
-// lintian cannot see fortification in the connection layer, which has no
-// call whose size is known when compiled (the package overrides that one
-// tag): every object of both binaries was compiled with it, and linked with
-// immediate binding.
+// lintian cannot see fortification in the connection layer and
+// condivo-clipboard, whose checked calls are none of those it counts (the
+// package overrides that one tag): every object of the binaries was
+// compiled with it, and linked with immediate binding.
 TEST(HardenedPackage, EveryObjectOfBothBinariesIsBuiltWithTheRecipesFlags) {
   for (const char* target : {"condivo", "CondivoNetModule", "CondivoClipboardModule"}) {
     Outcome commands = ProcessTest::Run({"/usr/bin/ninja", "-C", Build, "-t", "commands", target});

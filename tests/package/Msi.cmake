@@ -13,9 +13,17 @@ add_test(NAME MsiPackage.Build
                         \"$1\" \"$2\" \"$3\" \"$0/site/condivo-$4-x64.msi\" \"$4\" \"$6\" \"$8\" \"$9\" &&
                         \"$1\" \"$2\" \"$3\" \"$0/newer/condivo-$7-x64.msi\" \"$7\" \"$5\" \"$8\" \"$9\""
                  ${msi_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                 ${CONDIVO_PACKAGE_PUBLISHER} ${msi_site_publisher} ${msi_newer_version}
+                 "${CONDIVO_PACKAGE_PUBLISHER}" "${msi_site_publisher}" ${msi_newer_version}
                  ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.Build PROPERTIES FIXTURES_SETUP msi_package LABELS package)
+
+# The same tree's MSI with each publisher of a table, read back under Wine.
+set(publisher_packages_dir ${CMAKE_CURRENT_BINARY_DIR}/publisher-packages)
+set(publisher_package_count 3)
+add_test(NAME MsiPackage.BuildWithEachPublisher
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/publisher-packages.sh ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
+                 ${publisher_packages_dir} ${PROJECT_VERSION} ${CONDIVO_SOURCE_DATE_EPOCH} "${CONDIVO_MSI_BUILD_SETTINGS}")
+set_tests_properties(MsiPackage.BuildWithEachPublisher PROPERTIES FIXTURES_SETUP msi_publishers LABELS package)
 
 # Windows Installer compares condivo.exe as a versioned file: the File
 # table gives it the version of its version resource, and its language.
@@ -33,6 +41,19 @@ add_test(NAME MsiPackage.TablesKeepWindowsInstallersRules
                  ${msi_dir}/site/condivo-${PROJECT_VERSION}-x64.msi ${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi)
 set_tests_properties(MsiPackage.TablesKeepWindowsInstallersRules PROPERTIES FIXTURES_REQUIRED msi_package
                      LABELS package)
+
+# The checker itself, on copies of the MSI with one known fault each.
+add_test(NAME MsiPackage.TheTableCheckerFindsKnownFaults
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-msi-tables-known-bad.sh ${CMAKE_CURRENT_SOURCE_DIR}/check-msi-tables.pl
+                 ${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi ${CMAKE_CURRENT_BINARY_DIR}/known-bad)
+set_tests_properties(MsiPackage.TheTableCheckerFindsKnownFaults PROPERTIES FIXTURES_REQUIRED msi_package
+                     LABELS package)
+
+# The publishers configure takes and those it refuses, one kind of letter each.
+add_test(NAME MsiPackage.PublishersOfCodePage1252AreTakenAndOthersRefused
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/publisher-rules.sh ${CMAKE_COMMAND} ${CMAKE_GENERATOR} ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_CURRENT_BINARY_DIR}/publisher-rules)
+set_tests_properties(MsiPackage.PublishersOfCodePage1252AreTakenAndOthersRefused PROPERTIES LABELS package)
 
 # A publisher the MSI cannot store stops the configuring, and says which letter.
 set(publisher_dir ${CMAKE_CURRENT_BINARY_DIR}/publisher-outside-1252)
@@ -56,7 +77,7 @@ add_test(NAME MsiPackage.AnotherCodecOrCommitIsAnotherProduct
                                   msiinfo export \"$msi\" Property | grep '^ProductCode'; done | tr -d '\\r')
                         echo \"$codes\"; test \"$(echo \"$codes\" | sort -u | wc -l)\" = 5"
                  ${msi_other_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS}
+                 "${CONDIVO_PACKAGE_PUBLISHER}" ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS}
                  "key 3 multiplier 52844 addend 22718 transport 0x3C" ${msi_dir})
 set_tests_properties(MsiPackage.AnotherCodecOrCommitIsAnotherProduct PROPERTIES FIXTURES_REQUIRED msi_package
                      LABELS package)
@@ -78,7 +99,7 @@ add_test(NAME MsiPackage.BuildsTheSameTwice
                         done
                         diff \"$a/suminfo\" \"$b/suminfo\"; diff -r \"$a/dump\" \"$b/dump\"; exit 1"
                  ${msi_twice_dir} ${msi_script} ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
+                 "${CONDIVO_PACKAGE_PUBLISHER}" ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(MsiPackage.BuildsTheSameTwice PROPERTIES LABELS package)
 
 # The .zip and the MSI of this build, made as another account, with another
@@ -86,19 +107,24 @@ set_tests_properties(MsiPackage.BuildsTheSameTwice PROPERTIES LABELS package)
 add_test(NAME WindowsPackages.TheSameWhateverTheBuildersSettings
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/builder-settings.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/builder-settings ${msi_script} ${CMAKE_COMMAND} ${PROJECT_VERSION}
-                 ${CONDIVO_PACKAGE_PUBLISHER} ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
+                 "${CONDIVO_PACKAGE_PUBLISHER}" ${CONDIVO_SOURCE_DATE_EPOCH} ${CONDIVO_MSI_BUILD_SETTINGS})
 set_tests_properties(WindowsPackages.TheSameWhateverTheBuildersSettings PROPERTIES LABELS package)
 
 add_executable(msi_package_tests MsiPackageTest.cpp)
 target_include_directories(msi_package_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/data)
-target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 version GTest::gtest_main)
+target_link_libraries(msi_package_tests PRIVATE TestSupport Win32Api advapi32 version -lmsi GTest::gtest_main)
 target_compile_definitions(msi_package_tests PRIVATE
   MSI="${msi_dir}/condivo-${PROJECT_VERSION}-x64.msi" SITE_MSI="${msi_dir}/site/condivo-${PROJECT_VERSION}-x64.msi"
   NEWER_MSI="${msi_dir}/newer/condivo-${msi_newer_version}-x64.msi"
   CONDIVO_VERSION="${PROJECT_VERSION}" NEWER_VERSION="${msi_newer_version}" FILE_VERSION="${CONDIVO_RC_VERSION_DOTS}"
   PUBLISHER="${CONDIVO_PACKAGE_PUBLISHER}" SITE_PUBLISHER="${msi_site_publisher}"
+  PUBLISHER_PACKAGES="${publisher_packages_dir}" PUBLISHER_PACKAGE_COUNT=${publisher_package_count}
+  SIGNED_DIR="${CMAKE_CURRENT_BINARY_DIR}/signed"
   ZIP_FOLDER="${zip_dir}/root/condivo-${PROJECT_VERSION}-windows-x64")
 add_dependencies(msi_package_tests condivo manpage)
 # Each installs into the one prefix: never two at once.
-condivo_package_tests(msi_package_tests FIXTURES zip_package msi_package ${wine_fixture}
+condivo_package_tests(msi_package_tests FIXTURES zip_package msi_package msi_publishers ${wine_fixture}
                       PROPERTIES ${wine_environment} RESOURCE_LOCK installer)
+# The signed and the unsigned MSI of one tree: the signed build's.
+set_property(TEST MsiPackage.ASignedPackageReplacesAnUnsignedOneAndTheOtherWay APPEND PROPERTY
+             FIXTURES_REQUIRED signed_package)

@@ -17,6 +17,12 @@
 #include "Win32Api.h"
 #include "WinProcess.h"
 
+// After the Windows types they use.
+#include <msi.h>
+#include <msidefs.h>
+#include <msiquery.h>
+#include <wtypes.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,6 +110,22 @@ std::optional<Entry> InstalledEntry() {
 
 std::string Narrow(const std::wstring& text) { return {text.begin(), text.end()}; }  // ASCII
 
+// The package's summary author, as Windows Installer reads it in the
+// summary's code page.
+std::string SummaryAuthor(const std::string& package) {
+  MSIHANDLE summary = 0;
+  if (MsiGetSummaryInformationW(0, WinProcess::WindowsPath(package).c_str(), 0, &summary) != ERROR_SUCCESS)
+    return "<no summary>";
+  UINT type = 0;
+  INT number = 0;
+  FILETIME time{};
+  wchar_t text[512];
+  DWORD size = 512;
+  UINT read = MsiSummaryInfoGetPropertyW(summary, PID_AUTHOR, &type, &number, &time, text, &size);
+  MsiCloseHandle(summary);
+  return read == ERROR_SUCCESS && type == VT_LPSTR ? WinProcess::Utf8(std::wstring(text, size)) : "<no author>";
+}
+
 // What Explorer's Details tab shows: the fixed version and the strings of
 // the program's version resource, read back by the system's own calls.
 std::map<std::string, std::string> VersionInformation(const fs::path& program) {
@@ -164,7 +186,7 @@ class MsiPackage : public testing::Test {
   }
   // A test that failed half-way leaves the next one a clean prefix all the same.
   void TearDown() override {
-    for (const char* package : {MSI, SITE_MSI, NEWER_MSI})
+    for (const char* package : {MSI, SITE_MSI, NEWER_MSI, SIGNED_DIR "/unsigned.msi", SIGNED_DIR "/signed.msi"})
       if (!InstalledEntries().empty()) Msiexec(L"/x", package);
     std::error_code ignored;
     fs::remove(fs::path(SiteFolder).parent_path(), ignored);
@@ -291,6 +313,83 @@ TEST_F(MsiPackage, ASitesFolderIsKeptByTheUpgradeAndTheUninstall) {
   EXPECT_FALSE(fs::exists(InstallFolder()));
   ASSERT_EQ(Msiexec(L"/x", NEWER_MSI), 0u);
   ExpectNothingLeft(SiteFolder);
+}
+
+// A folder PATH cannot hold whole, or one that depends on the working
+// folder: refused before anything is installed, and the log says why.
+TEST_F(MsiPackage, AFolderThatIsRelativeOrHoldsASeparatorIsRefusedAndNothingIsInstalled) {
+  const std::string log = std::string(MSI) + ".refused.log";
+  for (const wchar_t* folder : {L"C:\\Tools;Extra\\Condivo", L"Tools\\Condivo", L"C:Tools\\Condivo",
+                                L"\\Tools\\Condivo", L"C:\\Tools\\Condivo;"}) {
+    SCOPED_TRACE(WinProcess::Utf8(folder));
+    std::error_code ignored;
+    fs::remove(WinProcess::WindowsPath(log), ignored);
+    EXPECT_NE(Msiexec(L"/i", MSI,
+                      L" INSTALLDIR=\"" + std::wstring(folder) + L"\" /l*v " +
+                          WinProcess::Quote(WinProcess::WindowsPath(log))),
+              0u);
+    std::string written = ReadBytes(WinProcess::WindowsPath(log));
+    EXPECT_NE(written.find("INSTALLDIR_REFUSED = The folder INSTALLDIR=" + WinProcess::Utf8(folder) +
+                           " is refused: it must be a full path with a drive"),
+              std::string::npos)
+        << written.size() << " bytes of log";
+    ExpectNothingLeft();
+    EXPECT_FALSE(fs::exists(L"C:\\Tools"));
+  }
+}
+
+// A repair or an uninstall given another folder works on the one installed:
+// the files, the PATH part and the entry, nothing in the other folder.
+TEST_F(MsiPackage, ARepairOrAnUninstallGivenAnotherFolderWorksOnTheInstalledOne) {
+  const std::wstring elsewhere = L" INSTALLDIR=\"" + std::wstring(SiteFolder) + L"\"";
+  ASSERT_EQ(Msiexec(L"/i", MSI), 0u);
+  fs::remove(InstallFolder() / L"condivo.txt");
+  ASSERT_EQ(Msiexec(L"/i", MSI, elsewhere + L" REINSTALL=ALL REINSTALLMODE=amus"), 0u);
+  ExpectInstalled(CONDIVO_VERSION, PUBLISHER);
+  EXPECT_FALSE(fs::exists(SiteFolder));
+
+  ASSERT_EQ(Msiexec(L"/x", MSI, elsewhere), 0u);
+  ExpectNothingLeft();
+  EXPECT_FALSE(fs::exists(SiteFolder));
+}
+
+// Publishers a site may name, each in the installed programs entry and
+// the package's summary as written, nothing of it expanded or lost.
+TEST_F(MsiPackage, EveryPublisherReadsBackInTheEntryAndTheSummary) {
+  std::ifstream index(fs::path(WinProcess::WindowsPath(PUBLISHER_PACKAGES "/publishers.txt")));
+  ASSERT_TRUE(index) << PUBLISHER_PACKAGES "/publishers.txt";
+  int packages = 0;
+  for (std::string line; std::getline(index, line);) {
+    std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    const std::string package = PUBLISHER_PACKAGES "/" + line.substr(0, tab);
+    const std::string publisher = line.substr(tab + 1);
+    SCOPED_TRACE(publisher);
+    ++packages;
+    EXPECT_EQ(SummaryAuthor(package), publisher);
+    ASSERT_EQ(Msiexec(L"/i", package), 0u);
+    EXPECT_EQ(InstalledEntries(), std::vector<std::string>{CONDIVO_VERSION ", " + publisher});
+    ASSERT_EQ(Msiexec(L"/x", package), 0u);
+    ExpectNothingLeft();
+  }
+  EXPECT_EQ(packages, PUBLISHER_PACKAGE_COUNT);
+}
+
+// One commit's package signed and unsigned: whichever comes second
+// replaces the installed one, and its program is the one installed.
+TEST_F(MsiPackage, ASignedPackageReplacesAnUnsignedOneAndTheOtherWay) {
+  const std::string unsignedMsi = SIGNED_DIR "/unsigned.msi", signedMsi = SIGNED_DIR "/signed.msi";
+  for (const std::string& package : {unsignedMsi, signedMsi, unsignedMsi}) {
+    SCOPED_TRACE(package);
+    const std::string program = package == signedMsi ? SIGNED_DIR "/signed.exe" : SIGNED_DIR "/unsigned.exe";
+    ASSERT_FALSE(ReadBytes(WinProcess::WindowsPath(program)).empty()) << program;
+    ASSERT_EQ(Msiexec(L"/i", package), 0u);
+    EXPECT_EQ(InstalledEntries().size(), 1u);
+    EXPECT_TRUE(ReadBytes(InstallFolder() / L"condivo.exe") == ReadBytes(WinProcess::WindowsPath(program)))
+        << "the installed condivo.exe is not " << program;
+  }
+  ASSERT_EQ(Msiexec(L"/x", unsignedMsi), 0u);
+  ExpectNothingLeft();
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ set_tests_properties(ZipPackage.BuildsTheSameTwice PROPERTIES FIXTURES_SETUP zip
 add_test(NAME SignedPackage.ProgramAndMsiVerify
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signed-package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
                  ${zip_twice_dir}/first/build ${CMAKE_CURRENT_BINARY_DIR}/signed)
-set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice TIMEOUT 300 LABELS package)
+set_tests_properties(SignedPackage.ProgramAndMsiVerify PROPERTIES FIXTURES_REQUIRED zip_twice FIXTURES_SETUP signed_package
+                     TIMEOUT 300 LABELS package)
 
 # A time-stamping server on loopback that takes the connection and never
 # answers: signing stops at its bound and names the server.
@@ -48,3 +49,10 @@ add_test(NAME SignedPackage.ATimeStampingServerThatNeverAnswersIsNamed
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing-timeout.sh ${CONDIVO_SIGN} $<TARGET_FILE:condivo>
                  ${CMAKE_CURRENT_BINARY_DIR}/signing-timeout)
 set_tests_properties(SignedPackage.ATimeStampingServerThatNeverAnswersIsNamed PROPERTIES LABELS package)
+
+# The signing step's inputs: an empty password, certificates dated outside
+# now, and how the password reaches osslsigncode.
+add_test(NAME SignedPackage.InputsASiteMayHand
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/signing-inputs.sh ${CONDIVO_SIGN} $<TARGET_FILE:condivo>
+                 ${CMAKE_CURRENT_BINARY_DIR}/signing-inputs)
+set_tests_properties(SignedPackage.InputsASiteMayHand PROPERTIES LABELS package)

@@ -267,6 +267,10 @@ for my $row (rows('Environment')) {
            'environment-table') if $value !~ /^\[~\];[^;]+$/ && $value !~ /^[^;]+;\[~\]$/;
     broken("Environment $row->{Environment}: [~] with the + prefix", 'environment-table') if $prefix =~ /\+/;
   }
+  # This package's PATH part goes first, as build-msi.sh writes it: Wine
+  # takes an appended part out but leaves its ";" behind.
+  broken("Environment $row->{Environment}: PATH's value '$value' is not the folder before what is there (...;[~])",
+         'environment-table') if uc($name) eq 'PATH' && $value !~ /^[^;]+;\[~\]$/;
 }
 
 # Custom actions: a property set from a formatted text (type 51, with

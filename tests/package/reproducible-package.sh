@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of this source in two folders, one after the other, with
-# another umask, then their packages side by side: they must be the same
-# bytes. Leaves both packages and what differs in OUT_DIR.
+# another umask (077, which takes every bit from group and others), then
+# their packages side by side: they must be the same bytes. Leaves both
+# packages and what differs in OUT_DIR.
 #
 #   reproducible-package.sh CMAKE CPACK CMAKE_GENERATOR DEB|ZIP SOURCE_DIR OUT_DIR [--debian-hardening] [CMAKE ARGUMENTS...]
 #
@@ -32,7 +33,7 @@ build() {  # folder umask cmake-arguments...
   rm -rf "$folder/package/_CPack_Packages"
 }
 build first 022 "$@"
-build second-build-folder 002 "$@"
+build second-build-folder 077 "$@"
 
 shopt -s nullglob
 packages=("$out"/first/package/*.* "$out"/second-build-folder/package/*.*)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A site's signed Windows packages: a code-signing certificate made here,
-# a built tree configured again with it (nothing is compiled again: the
-# setting changes only what installing does), its .zip and its MSI, each
+# A site's signed Windows packages: its MSI made unsigned first, then a
+# code-signing certificate made here, a built tree configured again with
+# it (nothing is compiled again: the setting changes only what installing
+# does), its .zip and its MSI, each
 # made twice; the two of each must be the same bytes. Then osslsigncode
 # verifies condivo.exe out of the .zip and the MSI against that
 # certificate, and the one the MSI installs is the .zip's.
@@ -25,6 +26,15 @@ cert=$out/certificate
 
 [[ -f $build/CMakeCache.txt ]] || fail "$build is not a configured build"
 rm -f "$build"/*.msi
+# First unsigned, by the msi target, with a publisher that CMake would
+# split, were it not one argument all the way.
+publisher="Müller; Søn & \"Co\" \$(var.Version)"
+if ! ("$cmake" "$build" -DCONDIVO_PACKAGE_PUBLISHER="$publisher" &&
+      "$cmake" --build "$build" -j2 --target condivo manpage msi &&
+      mkdir "$out/unsigned" && mv "$build"/*.msi "$out/unsigned/") >>"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 if ! ("$cmake" "$build" -DCONDIVO_SIGNING_CERTIFICATE="$cert/site.p12" &&
       "$cmake" --build "$build" -j2 --target condivo manpage msi &&
       mkdir "$out/first" && mv "$build"/*.msi "$out/first/" &&
@@ -62,6 +72,24 @@ done
 msiextract -C "$out/msi-files" "$msi" >/dev/null
 installed=$(find "$out/msi-files" -name condivo.exe)
 cmp "$exe" "$installed" || fail "the MSI's condivo.exe is not the .zip's"
+cp "$installed" "$out/signed.exe"
+cp "$msi" "$out/signed.msi"
+unsigned=$(ls "$out"/unsigned/*.msi)
+cp "$unsigned" "$out/unsigned.msi"
+msiextract -C "$out/unsigned-files" "$unsigned" >/dev/null
+cp "$(find "$out/unsigned-files" -name condivo.exe)" "$out/unsigned.exe"
+cmp -s "$out/signed.exe" "$out/unsigned.exe" && fail "the signed MSI installs the unsigned program"
+
+# Both with the publisher as given; two products, so that either replaces
+# the other.
+property() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t//p"; }
+for package in "$unsigned" "$msi"; do
+  [[ $(property "$package" Manufacturer) == "$publisher" ]] ||
+    fail "$(basename "$package"): the publisher is '$(property "$package" Manufacturer)', not '$publisher'"
+done
+[[ $(property "$unsigned" ProductCode) != "$(property "$msi" ProductCode)" ]] ||
+  fail "the signed and the unsigned MSI share the product code $(property "$msi" ProductCode)"
+echo "signed-package: unsigned $(property "$unsigned" ProductCode), signed $(property "$msi" ProductCode), by $publisher"
 # And a signature is a signature: one changed byte of the program, and it no longer verifies.
 cp "$exe" "$out/changed.exe"
 printf 'X' | dd of="$out/changed.exe" bs=1 seek=1024 conv=notrunc status=none

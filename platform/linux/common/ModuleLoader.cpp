@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace Platform {
 namespace {
 
@@ -26,6 +29,10 @@ ProgramFile FindProgramFile(const std::string& fileName, const std::string& fold
   std::string tried;
   for (const std::string& candidate : {folder + fileName, installed}) {
     if (::access(candidate.c_str(), F_OK) == 0) return {candidate, {}};
+    // Only a file that is not there sends us on: a folder we may not search
+    // (EACCES) hides one that may well be there, and says so.
+    int error = errno;
+    if (error != ENOENT && error != ENOTDIR) return {{}, "cannot use " + candidate + ": " + std::strerror(error)};
     tried += (tried.empty() ? "" : ", ") + candidate;
   }
   return {{}, "no " + tried};
