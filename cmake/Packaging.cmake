@@ -65,7 +65,7 @@ else()
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lintian/condivo CONTENT
 "# Compiled with _FORTIFY_SOURCE; no call in it has a size known when compiled.
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoNetModule>]
-condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoClipboardModule>]
+condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoClipboardServer>]
 ")
     install(FILES ${CMAKE_BINARY_DIR}/lintian/condivo DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
   endif()
