@@ -3,7 +3,6 @@
 // that the name cannot split the line or pass for another.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace Platform {
@@ -16,9 +15,12 @@ inline std::string PrintableName(const char* name) {
       shown += *c;
       continue;
     }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    shown += escaped;
+    // By hand, not snprintf: condivo-clipboard makes no size-checked call,
+    // as the hardened package's lintian override says.
+    const char* hex = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += hex[byte >> 4];
+    shown += hex[byte & 0xF];
   }
   return shown;
 }
