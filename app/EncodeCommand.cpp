@@ -54,7 +54,7 @@ class ReducedCharactersWarning {
     try {
       Platform::WriteErrorLine("Warning: the encoded password keeps only the low 8 bits of each character; changed: " +
                                reduced_);
-    } catch (const std::exception&) {
+    } catch (...) {  // nothing may leave a destructor, least of all during a failure
     }
   }
   ReducedCharactersWarning(const ReducedCharactersWarning&) = delete;
