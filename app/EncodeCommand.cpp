@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "Condivo.h"
 #include "PasswordText.h"
@@ -36,23 +38,48 @@ std::string ReducedCharacters(const std::u16string& password) {
   return names;
 }
 
+namespace {
+
+// The warning about characters the encoding reduces, written as the command
+// ends, whichever way: after the clipboard is set, so a standard error that
+// blocks cannot keep it from the clipboard, and before a failure's line,
+// since the printed text is then all the user has to copy. Best effort: a
+// caller that gave us no usable standard error must still get the new text
+// on the clipboard and status 0.
+class ReducedCharactersWarning {
+ public:
+  explicit ReducedCharactersWarning(std::string reduced) : reduced_(std::move(reduced)) {}
+  ~ReducedCharactersWarning() {
+    if (reduced_.empty()) return;
+    try {
+      Platform::WriteErrorLine("Warning: the encoded password keeps only the low 8 bits of each character; changed: " +
+                               reduced_);
+    } catch (...) {  // nothing may leave a destructor, least of all during a failure
+    }
+  }
+  ReducedCharactersWarning(const ReducedCharactersWarning&) = delete;
+  ReducedCharactersWarning& operator=(const ReducedCharactersWarning&) = delete;
+
+ private:
+  std::string reduced_;
+};
+
+}  // namespace
+
 void EncodeCommand(const std::u16string& clearPassword) {
   // Seeded here, just before the draws: once per run.
   RandomSource random(Platform::RandomSeed());
   std::u16string encoded = EncodePassword(clearPassword, random);
   Platform::WriteOutputLine(u"Password codificata:  " + encoded);
   Platform::WriteOutputLine(u"Copiata negli appunti.");
-  // After the lines, so they stay printed when the clipboard fails.
-  Platform::SetClipboardText(encoded);
   // Such a password can never log on as typed; say so, but encode as ever.
-  // Best effort and last: a caller that gave us no usable standard error
-  // must still get the new text on the clipboard and status 0.
-  if (std::string reduced = ReducedCharacters(clearPassword); !reduced.empty()) {
-    try {
-      Platform::WriteErrorLine("Warning: the encoded password keeps only the low 8 bits of each character; changed: " +
-                               reduced);
-    } catch (const std::exception&) {
-    }
+  ReducedCharactersWarning warning(ReducedCharacters(clearPassword));
+  // After the lines, so they stay printed when the clipboard fails. Each
+  // platform says why; the words that it is the clipboard are said here.
+  try {
+    Platform::SetClipboardText(encoded);
+  } catch (const std::runtime_error& failure) {
+    throw std::runtime_error(std::string("Clipboard unavailable: ") + failure.what());
   }
 }
 

@@ -59,15 +59,15 @@ else()
 
   # lintian counts a binary as fortified when it calls a checked variant
   # of its list (__memcpy_chk, ...). Built with _FORTIFY_SOURCE,
-  # condivo-clipboard has no call whose size the compiler must check, and
-  # the connection layer one only, __explicit_bzero_chk (wiping a secret),
-  # which that list lacks: lintian finds neither fortified, and such a
-  # build says so.
+  # condivo-clipboard and condivo-folder-probe have no call whose size the
+  # compiler must check, and the connection layer one only,
+  # __explicit_bzero_chk (wiping a secret), which that list lacks: lintian
+  # finds none of the three fortified, and such a build says so.
   if(CMAKE_CXX_FLAGS MATCHES "-D_FORTIFY_SOURCE=[1-9]")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/lintian/condivo CONTENT
 "# Compiled with _FORTIFY_SOURCE; no checked call in it is one lintian counts.
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoNetModule>]
-condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoClipboardModule>]
+condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoClipboardServer>]
 condivo: hardening-no-fortify-functions [usr/$<TARGET_PROPERTY:CondivoNetModule,CONDIVO_INSTALL_DIR>/$<TARGET_FILE_NAME:CondivoFolderProbe>]
 ")
     install(FILES ${CMAKE_BINARY_DIR}/lintian/condivo DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)

@@ -1,5 +1,6 @@
 #include "Platform/Clipboard.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -8,9 +9,13 @@
 namespace Platform {
 namespace {
 
-[[noreturn]] void Unavailable(DWORD code, const char* step) {
-  ThrowSystemError(code, std::string("Clipboard unavailable: ") + step);
-}
+[[noreturn]] void Unavailable(DWORD code, const char* step) { ThrowSystemError(code, step); }
+
+// Clipboard viewers and history tools hold the clipboard open for a moment
+// after every change; someone holding it longer than this is a failure.
+// Looked at again every poll interval.
+constexpr std::chrono::milliseconds HeldClipboardBound{180};
+constexpr std::chrono::milliseconds HeldClipboardPoll{20};
 
 // A clipboard owner needs a window (with none, SetClipboardData fails after
 // EmptyClipboard); a message-only one is never shown.
@@ -35,11 +40,11 @@ class OwnerWindow {
 class OpenClipboardScope {
  public:
   explicit OpenClipboardScope(HWND owner) {
-    // Clipboard viewers and history tools hold it for a moment after every
-    // change; someone holding it longer is a failure.
-    for (int attempt = 0; !OpenClipboard(owner); ++attempt) {
-      if (attempt == 9) Unavailable(GetLastError(), "OpenClipboard");
-      Sleep(20);
+    const ULONGLONG deadline = GetTickCount64() + HeldClipboardBound.count();
+    while (!OpenClipboard(owner)) {
+      DWORD error = GetLastError();
+      if (GetTickCount64() >= deadline) Unavailable(error, "OpenClipboard");
+      Sleep(static_cast<DWORD>(HeldClipboardPoll.count()));
     }
   }
   ~OpenClipboardScope() {

@@ -12,18 +12,26 @@ HANDLE StandardHandle(DWORD stream, const char* what) {
   return handle;
 }
 
+// Writes all of size units (characters or bytes) through write, which
+// says how many it took from the offset given.
+template <typename Write>
+void WriteAll(std::size_t size, const char* what, Write write) {
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD written = 0;
+    if (!write(done, static_cast<DWORD>(size - done), written)) ThrowSystemError(GetLastError(), what);
+    if (written == 0) ThrowSystemError(ERROR_WRITE_FAULT, what);
+    done += written;
+  }
+}
+
 // A console window shows text in its own (OEM) code page, so ANSI bytes
 // would show as other letters there: it gets the UTF-16 text itself.
 void WriteToConsole(HANDLE console, std::wstring_view line, const char* what) {
   std::wstring text = std::wstring(line) + L"\r\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    DWORD written = 0;
-    if (!WriteConsoleW(console, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr))
-      ThrowSystemError(GetLastError(), what);
-    if (written == 0) ThrowSystemError(ERROR_WRITE_FAULT, what);
-    done += written;
-  }
+  WriteAll(text.size(), what, [&](std::size_t done, DWORD count, DWORD& written) {
+    return WriteConsoleW(console, text.data() + done, count, &written, nullptr);
+  });
 }
 
 // Files and pipes get the ANSI bytes, what callers have always captured.
@@ -32,14 +40,9 @@ void WriteToConsole(HANDLE console, std::wstring_view line, const char* what) {
 // (the clipboard, a network call) runs.
 void WriteBytes(HANDLE handle, std::wstring_view line, const char* what) {
   std::string bytes = WideToAnsi(line) + "\r\n";
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    if (!WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr))
-      ThrowSystemError(GetLastError(), what);
-    if (written == 0) ThrowSystemError(ERROR_WRITE_FAULT, what);
-    done += written;
-  }
+  WriteAll(bytes.size(), what, [&](std::size_t done, DWORD count, DWORD& written) {
+    return WriteFile(handle, bytes.data() + done, count, &written, nullptr);
+  });
 }
 
 void WriteLine(DWORD stream, std::wstring_view line, const char* what) {

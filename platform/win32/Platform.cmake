@@ -1,7 +1,10 @@
 # platform/win32: the Windows side of the platform layer, and only that:
-# Win32 code (the console, the clipboard, the command line, the random
-# seed) may live here; nothing here is compiled for Linux. include/ holds
-# Win32Api.h, the system's headers as FunzioniBase reads them.
+# Win32 code (the command line, the console, the clipboard, the random seed,
+# the secrets, the text conversions at the edges) may live here; nothing
+# here is compiled for Linux. The program sets the clipboard itself and
+# Windows keeps it: no serving program, as condivo-clipboard is on Linux.
+# include/ holds Win32Api.h, the system's headers as FunzioniBase reads
+# them.
 target_sources(CondivoPlatform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Arguments.cpp ${CMAKE_CURRENT_LIST_DIR}/Console.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/Clipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/RandomSeed.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/Secrets.cpp ${CMAKE_CURRENT_LIST_DIR}/Win32Text.cpp

@@ -56,7 +56,7 @@ TEST(HardenedPackage, LintianReportsTheDefaultBuildUnhardened) {
 // package overrides that one tag): every object of the binaries was
 // compiled with it, and linked with immediate binding.
 TEST(HardenedPackage, EveryObjectOfBothBinariesIsBuiltWithTheRecipesFlags) {
-  for (const char* target : {"condivo", "CondivoNetModule", "CondivoClipboardModule"}) {
+  for (const char* target : {"condivo", "CondivoNetModule", "CondivoClipboardServer"}) {
     Outcome commands = ProcessTest::Run({"/usr/bin/ninja", "-C", Build, "-t", "commands", target});
     ASSERT_EQ(commands.status, 0) << commands.err;
     int compiled = 0, linked = 0;

@@ -366,12 +366,119 @@ TEST_F(RealClipboard, AStaleWaylandNameLeavesTheXClipboardServed) {
   RemoveTestFolder(bin);
 }
 
+// A compositor that answers without data-control (GNOME, whose XWayland
+// sets DISPLAY too) is the session's: its helper copies, not ours on the X
+// display beside it.
+TEST_F(RealClipboard, ACompositorWithoutDataControlBesideAnXDisplayGetsItsHelper) {
+  std::string folder = MakeTestFolder();
+  BareCompositor compositor(folder);
+  ASSERT_FALSE(compositor.socket.empty());
+  for (const char* helper : {"xclip", "xsel", "wl-copy"}) WriteClipboardStandIn(folder, helper);
+  Outcome before = Encode("first", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+  ASSERT_EQ(before.status, 0) << before.err;
+  Outcome outcome =
+      Encode("pass word", {{"WAYLAND_DISPLAY", compositor.socket}, {"DISPLAY", display}, {"PATH", folder}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(folder + "/wl-copy.stdin"), EncodedFrom(outcome.out));
+  for (const char* helper : {"xclip", "xsel"}) EXPECT_FALSE(std::filesystem::exists(folder + "/" + helper + ".args"));
+  EXPECT_TRUE(ServingChildren(Server, "WAYLAND_DISPLAY=" + compositor.socket).empty());
+  EXPECT_EQ(ReadClipboard(), EncodedFrom(before.out));  // the X display's clipboard untouched
+  RemoveTestFolder(folder);
+}
+
+// Runs started at once take the selection from each other: one that asks
+// at the moment another takes it is refused by the X server (the other's
+// time is later), and asks again. Every run copies; the clipboard then
+// holds what one of them printed, and only the one that holds it serves on:
+// a run that counted another's ownership as its own would serve nothing
+// and never end. Beside xclip copies, the same.
+TEST_F(RealClipboard, RunsStartedAtOnceAllCopyAndOnlyTheOwnerServesOn) {
+  const std::string entry = "DISPLAY=" + display;
+  for (int xclips : {0, 5}) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(testing::Message() << xclips << " xclip copies, round " << round);
+      std::vector<std::future<Outcome>> runs, copies;
+      for (int i = 0; i < 30; ++i)
+        runs.push_back(std::async(std::launch::async, [&] {
+          return Encode("race", {{"DISPLAY", display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", NoHelpers}});
+        }));
+      for (int i = 0; i < xclips; ++i)
+        copies.push_back(std::async(std::launch::async, [&, i] {
+          Options options;
+          options.environment = {{"DISPLAY", display}};
+          options.timeout = std::chrono::seconds(20);
+          return ProcessTest::Run(
+              {"/bin/sh", "-c",
+               "printf xclip-" + std::to_string(i) + " | /usr/bin/xclip -i -selection clipboard >/dev/null 2>&1"},
+              options);
+        }));
+      std::set<std::string> printed;
+      int failed = 0;
+      for (auto& run : runs) {
+        Outcome outcome = run.get();
+        if (outcome.status != 0) ++failed;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        printed.insert(EncodedFrom(outcome.out));
+      }
+      for (int i = 0; i < xclips; ++i) {
+        Outcome copied = copies[static_cast<std::size_t>(i)].get();
+        EXPECT_EQ(copied.status, 0) << copied.err;
+        printed.insert("xclip-" + std::to_string(i));
+      }
+      EXPECT_EQ(failed, 0);
+      EXPECT_EQ(printed.count(ReadClipboard()), 1u);
+      // Those that lost it end; at most the owner is left.
+      EXPECT_LE(TheServingChild(Server, entry).size(), 1u);
+    }
+    for (pid_t xclip : ServingChildren("/usr/bin/xclip", entry)) kill(xclip, SIGTERM);
+    EXPECT_TRUE(NoneRunsWithin("/usr/bin/xclip", entry));
+  }
+}
+
 TEST_F(RealClipboard, AnXServerThatIsNotThereFailsAfterTheTwoLines) {
   Outcome outcome = Encode("x", {{"DISPLAY", UnreachableX}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", SystemPath}});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(EncodedFrom(outcome.out).find_first_of("0123456789abcdef"), std::string::npos);
   EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n"));
-  EXPECT_EQ(outcome.err, "Clipboard unavailable: xclip failed with exit status 1\r\n");
+  EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: cannot open the X display " + UnreachableX + " ("))
+      << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with("); xclip failed with exit status 1\r\n")) << outcome.err;
+}
+
+// A DISPLAY that does not open, plain to hostile: the line names it and
+// why, then what else was tried (a helper stand-in that fails).
+TEST_F(RealClipboard, ADisplayThatDoesNotOpenIsNamedWithWhyBeforeTheHelpersFailure) {
+  std::string bin = MakeTestFolder();
+  WriteClipboardStandIn(bin, "xclip", 3);
+  struct Case {
+    std::string display, shown, why;  // why empty: the system's reason, whatever it is
+  };
+  for (const Case& c : std::vector<Case>{{UnreachableX, UnreachableX, ""},
+                                         {"127.0.0.1:4711", "127.0.0.1:4711", ""},
+                                         {"unix:4711", "unix:4711", ""},
+                                         {"nonsense", "nonsense", "not a display name"},
+                                         {":", ":", "not a display name"},
+                                         {display + ".7", display + ".7", "the display has no such screen"},
+                                         {UnreachableX + "\nClipboard set", UnreachableX + "\\x0AClipboard set", ""},
+                                         {"\x1b[2J" + UnreachableX, "\\x1B[2J" + UnreachableX, ""}}) {
+    SCOPED_TRACE(c.shown);
+    Outcome outcome = Encode("x", {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"PATH", bin}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
+    std::string opening = "Clipboard unavailable: cannot open the X display " + c.shown + " (";
+    std::string closing = "); xclip failed with exit status 3\r\n";
+    EXPECT_TRUE(outcome.err.starts_with(opening)) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(closing)) << outcome.err;
+    if (!c.why.empty()) {
+      EXPECT_EQ(outcome.err, opening + c.why + closing);
+    }
+    // One line: the reason between the brackets is the system's, not empty.
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+    EXPECT_GT(outcome.err.size(), opening.size() + closing.size());
+    EXPECT_TRUE(ServingChildren(Server, "DISPLAY=" + c.display).empty());
+  }
+  RemoveTestFolder(bin);
 }
 
 // A socket that takes connections and never answers, as a hung display
@@ -503,27 +610,108 @@ TEST_F(ClipboardHelpers, ACompositorWithoutDataControlGetsTheTextThroughWlCopy) 
   EXPECT_EQ(ReadFile(folder + "/wl-copy.stdin"), EncodedFrom(outcome.out));
 }
 
+// The line says, in order, why each display server could not be served,
+// then what the helper did.
 TEST_F(ClipboardHelpers, EveryWayOfFailingEndsWithStatus1AfterTheTwoLines) {
   WriteClipboardStandIn(folder, "xclip", 3);
+  const std::string x = "cannot open the X display " + UnreachableX + " (";
+  const std::string wayland = "cannot connect to the Wayland display " + UnreachableWayland + " (";
   struct Case {
     std::optional<std::string> wayland, display;
-    std::string path, message;
+    std::string path;
+    std::vector<std::string> tried;
+    std::string last;
   };
   for (const Case& c :
-       std::vector<Case>{{std::nullopt, std::nullopt, SystemPath,
-                          "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-                         {"", "", SystemPath,
-                          "Clipboard unavailable: no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
-                         {std::nullopt, UnreachableX, folder, "Clipboard unavailable: xclip failed with exit status 3"},
-                         {std::nullopt, UnreachableX, "/nonexistent",
-                          "Clipboard unavailable: DISPLAY is set but neither xclip nor xsel was found on PATH"},
-                         {UnreachableWayland, UnreachableX, folder,
-                          "Clipboard unavailable: WAYLAND_DISPLAY is set but wl-copy was not found on PATH"}}) {
+       std::vector<Case>{{std::nullopt,
+                          std::nullopt,
+                          SystemPath,
+                          {},
+                          "no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
+                         {"", "", SystemPath, {}, "no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)"},
+                         {std::nullopt, UnreachableX, folder, {x}, "xclip failed with exit status 3"},
+                         {std::nullopt,
+                          UnreachableX,
+                          "/nonexistent",
+                          {x},
+                          "DISPLAY is set but neither xclip nor xsel was found on PATH"},
+                         {UnreachableWayland,
+                          UnreachableX,
+                          folder,
+                          {wayland, x},
+                          "WAYLAND_DISPLAY is set but wl-copy was not found on PATH"},
+                         {UnreachableWayland,
+                          std::nullopt,
+                          folder,
+                          {wayland},
+                          "WAYLAND_DISPLAY is set but wl-copy was not found on PATH"}}) {
+    SCOPED_TRACE(c.last);
     Outcome outcome = Encode("x", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", c.path}});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(EncodedFrom(outcome.out).size(), 6u);
     EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n"));
-    EXPECT_EQ(outcome.err, c.message + "\r\n");
+    // Each reason is "what (why); ", the system's why in the brackets.
+    std::size_t at = std::string("Clipboard unavailable: ").size();
+    EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: ")) << outcome.err;
+    for (const std::string& opening : c.tried) {
+      EXPECT_EQ(outcome.err.compare(at, opening.size(), opening), 0) << outcome.err;
+      at = outcome.err.find("); ", at);
+      ASSERT_NE(at, std::string::npos) << outcome.err;
+      at += 3;
+    }
+    EXPECT_EQ(outcome.err.substr(at), c.last + "\r\n");
+  }
+}
+
+// The warning about characters the encoding reduces comes however the
+// clipboard fails, before the failure's line: the printed text is then all
+// the user has, and it cannot log on as typed.
+TEST_F(ClipboardHelpers, TheWarningComesBeforeEveryFailure) {
+  WriteClipboardStandIn(folder, "xclip", 3);
+  const std::string warning =
+      "Warning: the encoded password keeps only the low 8 bits of each character; changed: U+0100, U+20AC\r\n";
+  struct Case {
+    std::optional<std::string> wayland, display;
+    std::string path;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, std::nullopt, SystemPath},
+                                         {std::nullopt, UnreachableX, "/nonexistent"},
+                                         {std::nullopt, UnreachableX, folder},
+                                         {UnreachableWayland, std::nullopt, SystemPath}}) {
+    SCOPED_TRACE(c.display.value_or("no DISPLAY") + ", " + c.path);
+    Outcome outcome =
+        Encode("\u0100x\u20AC", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", c.path}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(EncodedFrom(outcome.out).size(), 10u) << outcome.out;
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n"));
+    EXPECT_TRUE(outcome.err.starts_with(warning + "Clipboard unavailable: ")) << outcome.err;
+    EXPECT_EQ(TestText::SplitCrLfLines(outcome.err).size(), 2u) << outcome.err;
+  }
+}
+
+// A helper that ends with status 0 but did not take the whole text has
+// copied nothing, or a part: a failure, whatever its status says.
+TEST_F(ClipboardHelpers, AHelperThatDidNotReadTheWholeTextIsAFailure) {
+  struct Case {
+    std::optional<std::string> wayland, display;
+    std::string helper, script, taken;
+  };
+  for (const Case& c :
+       std::vector<Case>{{std::nullopt, UnreachableX, "xclip", "exit 0", "0"},
+                         {std::nullopt, UnreachableX, "xsel", "/bin/dd bs=1 count=3 of=/dev/null 2>/dev/null", "3"},
+                         {UnreachableWayland, std::nullopt, "wl-copy", "exec 0</dev/null; /bin/cat >/dev/null", "0"}}) {
+    SCOPED_TRACE(c.helper + ": " + c.script);
+    std::string bin = MakeTestFolder();
+    WriteFile(bin + "/" + c.helper, "#!/bin/sh\n" + c.script + "\n", /*executable=*/true);
+    Outcome outcome = Encode("x", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", bin}});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
+    EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: ")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("; " + c.helper + " ended without reading the text (it took " + c.taken +
+                                      " of 6 bytes)\r\n"))
+        << outcome.err;
+    EXPECT_EQ(TestText::SplitCrLfLines(outcome.err).size(), 1u) << outcome.err;
+    RemoveTestFolder(bin);
   }
 }
 
@@ -541,7 +729,8 @@ TEST_F(ClipboardHelpers, AHelperEndedByASignalIsAFailure) {
     Outcome outcome = Encode("x", {{"WAYLAND_DISPLAY", c.wayland}, {"DISPLAY", c.display}, {"PATH", bin}});
     EXPECT_EQ(outcome.status, 1) << c.helper;
     EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
-    EXPECT_EQ(outcome.err, "Clipboard unavailable: " + c.helper + " was ended by signal 9\r\n");
+    EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: cannot ")) << outcome.err;  // the display first
+    EXPECT_TRUE(outcome.err.ends_with("); " + c.helper + " was ended by signal 9\r\n")) << outcome.err;
     RemoveTestFolder(bin);
   }
 }

@@ -107,7 +107,8 @@ TEST_F(Hardening, AHelperThatNeverEndsIsEndedAfterItsBoundAndTheLinesStay) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(TestText::EncodedPasswordOf(outcome.out)) << outcome.out;
   EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
-  EXPECT_EQ(outcome.err, "Clipboard unavailable: xclip did not finish within 5 s and was ended\r\n");
+  EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: cannot open the X display :4711 (")) << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with("); xclip did not finish within 5 s and was ended\r\n")) << outcome.err;
   EXPECT_GE(elapsed, std::chrono::milliseconds(4900));
   EXPECT_LT(elapsed, std::chrono::seconds(8));
   // Ended with its child, not left behind: the whole group goes.

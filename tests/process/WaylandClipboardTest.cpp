@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -26,6 +27,39 @@ std::string FirstLine(const std::string& path) {
   std::string text = ReadFile(path);
   return text.substr(0, text.find('\n'));
 }
+
+// The pipes a serving process holds: one per paste it still writes.
+int PipesHeld(pid_t pid) {
+  int pipes = 0;
+  std::error_code gone;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", gone))
+    if (std::filesystem::read_symlink(fd.path(), gone).string().starts_with("pipe:")) ++pipes;
+  return pipes;
+}
+
+// Waits, at most bound, until the process holds a pipe: a paste has stalled.
+bool APasteStalls(pid_t pid, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  while (PipesHeld(pid) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return PipesHeld(pid) > 0;
+}
+
+// Waits, at most bound, until the serving process pid has ended.
+bool EndsWithin(pid_t pid, std::chrono::milliseconds bound) {
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  auto serves = [pid] {
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+  };
+  while (serves() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !serves();
+}
+
+// The bound of one paste, as the serving process keeps it.
+constexpr std::chrono::seconds PasteBound{5};
 
 class WaylandClipboard : public testing::Test {
  protected:
@@ -57,7 +91,8 @@ class WaylandClipboard : public testing::Test {
   // argv run as the desktop user with nothing of our environment but the
   // session's variables.
   static Outcome AsDesktopUser(const std::vector<std::string>& argv, const std::string& waylandDisplay,
-                               const std::vector<std::string>& extra = {}, const std::string& xdg = session + "/xdg") {
+                               const std::vector<std::string>& extra = {}, const std::string& xdg = session + "/xdg",
+                               std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     std::vector<std::string> command = {"/usr/sbin/runuser",
                                         "-u",
                                         user,
@@ -70,7 +105,7 @@ class WaylandClipboard : public testing::Test {
     command.insert(command.end(), extra.begin(), extra.end());
     command.insert(command.end(), argv.begin(), argv.end());
     Options options;
-    options.timeout = std::chrono::seconds(20);
+    options.timeout = timeout;
     return ProcessTest::Run(command, options);
   }
 
@@ -78,6 +113,11 @@ class WaylandClipboard : public testing::Test {
     Outcome pasted = AsDesktopUser({"/usr/bin/wl-paste", "--no-newline", "--type", type}, display);
     EXPECT_EQ(pasted.status, 0) << pasted.err;
     return pasted.out;
+  }
+
+  // A shell command as the desktop user, for up to a minute.
+  static Outcome ShellAsDesktopUser(const std::string& command) {
+    return AsDesktopUser({"/bin/sh", "-c", command}, display, {}, session + "/xdg", std::chrono::seconds(60));
   }
 
   static std::string Program() { return programFolder + "/condivo"; }
@@ -213,14 +253,7 @@ TEST_F(WaylandClipboard, AStalledReaderHoldsUpNoOtherPaste) {
   ASSERT_TRUE(encoded);
   std::vector<pid_t> children = TheServingChild(Server(), Entry());
   ASSERT_EQ(children.size(), 1u);
-  std::string fds = "/proc/" + std::to_string(children[0]) + "/fd";
-  auto pipesHeld = [&] {
-    int pipes = 0;
-    std::error_code gone;
-    for (const auto& fd : std::filesystem::directory_iterator(fds, gone))
-      if (std::filesystem::read_symlink(fd.path(), gone).string().starts_with("pipe:")) ++pipes;
-    return pipes;
-  };
+  auto pipesHeld = [&] { return PipesHeld(children[0]); };
   // sleep reads nothing: wl-paste stops reading once its output pipe is full.
   auto stalled = std::async(std::launch::async, [] {
     return AsDesktopUser({"/bin/sh", "-c", "wl-paste --no-newline | sleep 10"}, display);
@@ -238,11 +271,83 @@ TEST_F(WaylandClipboard, AStalledReaderHoldsUpNoOtherPaste) {
   stalled.get();
 }
 
+// A reader that stalls until the test creates its release file, then
+// reads (or not) the rest; its pipe stays open until then.
+class StalledReader {
+ public:
+  // asUser runs a shell command as the desktop user.
+  StalledReader(std::function<Outcome(const std::string&)> asUser, const std::string& then)
+      : folder_(MakeTestFolder()) {
+    chmod(folder_.c_str(), 0755);  // for the desktop user to look in
+    std::string command =
+        "wl-paste --no-newline | { while [ ! -e '" + folder_ + "/release' ]; do sleep 0.05; done; " + then + "; }";
+    run_ = std::async(std::launch::async, [asUser, command] { return asUser(command); });
+  }
+  ~StalledReader() {
+    if (run_.valid()) Release();
+    RemoveTestFolder(folder_);
+  }
+  Outcome Release() {
+    WriteFile(folder_ + "/release", "");
+    return run_.get();
+  }
+
+ private:
+  std::string folder_;
+  std::future<Outcome> run_;
+};
+
+// Once another client has copied, the serving process ends within the
+// bound of the pastes it still writes, whatever their readers do: one that
+// never reads keeps neither it nor the encoded text alive.
+TEST_F(WaylandClipboard, AReaderThatNeverReadsKeepsTheServingProcessNoLongerThanThePasteBound) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", std::string(100000, 'n')}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::vector<pid_t> children = TheServingChild(Server(), Entry());
+  ASSERT_EQ(children.size(), 1u);
+  StalledReader reader(ShellAsDesktopUser, "true");
+  ASSERT_TRUE(APasteStalls(children[0])) << "the paste never stalled";
+  // The other client: another run, back once it holds the selection.
+  Outcome copied = AsDesktopUser({Program(), "-p", "other"}, display);
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  // The paste began before the copy: its bound is up well within this.
+  EXPECT_TRUE(EndsWithin(children[0], PasteBound + std::chrono::seconds(5)));
+  reader.Release();
+}
+
+// A paste under way when another client copies is written out whole: more
+// than the pipes hold, it stalls, the other client copies, and only then
+// does the reader read on.
+TEST_F(WaylandClipboard, APasteUnderWayWhenAnotherClientCopiesIsWrittenOutWhole) {
+  Outcome outcome = AsDesktopUser({Program(), "-p", std::string(100000, 'w')}, display);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  std::optional<std::string> encoded = TestText::EncodedPasswordOf(outcome.out);
+  ASSERT_TRUE(encoded);
+  std::vector<pid_t> children = TheServingChild(Server(), Entry());
+  ASSERT_EQ(children.size(), 1u);
+  StalledReader reader(ShellAsDesktopUser, "cat");
+  ASSERT_TRUE(APasteStalls(children[0])) << "the paste never stalled";
+  // The other client: another run, back once it holds the selection, which
+  // the compositor has then taken from the first.
+  Outcome copied = AsDesktopUser({Program(), "-p", "other"}, display);
+  ASSERT_EQ(copied.status, 0) << copied.err;
+  // Time for a serving process that dropped its pastes to have ended; one
+  // that writes them on does not end before the reader reads.
+  EndsWithin(children[0], std::chrono::milliseconds(500));
+  Outcome read = reader.Release();
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out.size(), encoded->size());
+  EXPECT_TRUE(read.out == *encoded);
+  EXPECT_TRUE(EndsWithin(children[0], ServingEndBound));
+}
+
 TEST_F(WaylandClipboard, ACompositorThatIsNotThereFailsAfterTheTwoLines) {
   Outcome outcome = AsDesktopUser({programFolder + "/condivo", "-p", "x"}, "wayland-none");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(outcome.out.ends_with("\r\nCopiata negli appunti.\r\n")) << outcome.out;
-  EXPECT_EQ(outcome.err, "Clipboard unavailable: wl-copy failed with exit status 1\r\n");
+  EXPECT_TRUE(outcome.err.starts_with("Clipboard unavailable: cannot connect to the Wayland display wayland-none ("))
+      << outcome.err;
+  EXPECT_TRUE(outcome.err.ends_with("); wl-copy failed with exit status 1\r\n")) << outcome.err;
 }
 
 }  // namespace

@@ -277,31 +277,43 @@ TEST(EncodeCommand, RunsDrawDifferentPrefixes) {
   EXPECT_EQ(texts.count(""), 0u);
 }
 
+// The warning for a password above U+00FF comes all the same, before the
+// failure's line: the printed text is then all the user has.
 TEST(EncodeCommand, ClipboardHeldOpenByAnotherProcessEndsWithStatusOneAfterTheTwoLines) {
-  PutOnClipboard(L"held elsewhere");
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  WinProcess::Child child(WinProcess::WindowsPath(CONDIVO_PROGRAM), WinProcess::Join({L"-p", L"s3cret"}));
-  // The second line comes just before the clipboard is tried.
-  EXPECT_TRUE(child.WaitForOutput("Copiata negli appunti.\r\n", 30000));
-  const ULONGLONG triedFrom = GetTickCount64();
-  Outcome run = child.Wait();
-  const ULONGLONG tried = GetTickCount64() - triedFrom;
-  CloseClipboard();
+  struct Case {
+    std::wstring password;
+    std::string warning;
+  };
+  for (const Case& c : std::vector<Case>{{L"s3cret", ""},
+                                         {L"\u0100x\u20AC",
+                                          "Warning: the encoded password keeps only the low 8 bits of each character; "
+                                          "changed: U+0100, U+20AC\r\n"}}) {
+    SCOPED_TRACE(c.warning);
+    PutOnClipboard(L"held elsewhere");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    WinProcess::Child child(WinProcess::WindowsPath(CONDIVO_PROGRAM), WinProcess::Join({L"-p", c.password}));
+    // The second line comes just before the clipboard is tried.
+    EXPECT_TRUE(child.WaitForOutput("Copiata negli appunti.\r\n", 30000));
+    const ULONGLONG triedFrom = GetTickCount64();
+    Outcome run = child.Wait();
+    const ULONGLONG tried = GetTickCount64() - triedFrom;
+    CloseClipboard();
 
-  // Tried for about 180 ms, the moment clipboard tools hold it after each
-  // change, and not much longer.
-  std::cout << "clipboard held: failed after " << tried << " ms\n";
-  EXPECT_GE(tried, 120u);
-  EXPECT_LT(tried, 1200u);
+    // Tried for about 180 ms, the moment clipboard tools hold it after each
+    // change, and not much longer.
+    std::cout << "clipboard held: failed after " << tried << " ms\n";
+    EXPECT_GE(tried, 120u);
+    EXPECT_LT(tried, 1200u);
 
-  EXPECT_EQ(run.status, 1u);
-  std::string encoded = EncodedLine(run.out);
-  ASSERT_FALSE(encoded.empty()) << Printable(run.out);
-  EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), u"s3cret");
-  EXPECT_EQ(run.err,
-            "Clipboard unavailable: OpenClipboard: " + TestSupport::SystemErrorText(ERROR_ACCESS_DENIED) + "\r\n")
-      << Printable(run.err);
-  EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "held elsewhere");
+    EXPECT_EQ(run.status, 1u);
+    std::string encoded = EncodedLine(run.out);
+    ASSERT_FALSE(encoded.empty()) << Printable(run.out);
+    EXPECT_EQ(Condivo::DecodePassword(TestText::Ascii(encoded)), LowBytes(c.password));
+    EXPECT_EQ(run.err, c.warning + "Clipboard unavailable: OpenClipboard: " +
+                           TestSupport::SystemErrorText(ERROR_ACCESS_DENIED) + "\r\n")
+        << Printable(run.err);
+    EXPECT_EQ(ClipboardAsSeenByAnotherProgram(), "held elsewhere");
+  }
 }
 
 // Folders under the prefix's dosdevices/unc, which Wine shows as \\host\share.

@@ -1,5 +1,6 @@
 // Replaces the desktop clipboard with a text. Throws std::runtime_error
-// (or a subclass) naming the reason when the clipboard cannot be written.
+// (or a subclass) naming the reason when the clipboard cannot be written;
+// the caller says that it was the clipboard.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // Writing a whole byte string to a file descriptor: the console, the
-// clipboard helper's pipe and the serving child's report, and the
+// clipboard's text file and the serving child's report, and the
 // connection layer's last line when GLib ends the process.
 #pragma once
 

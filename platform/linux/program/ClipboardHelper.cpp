@@ -18,8 +18,8 @@
 #include "ChildExit.h"
 #include "ClipboardBounds.h"
 #include "SpawnRecords.h"
+#include "TextFile.h"
 #include "UniqueFd.h"
-#include "WriteAll.h"
 
 extern char** environ;
 
@@ -31,9 +31,7 @@ struct Helper {
   std::vector<std::string> arguments;  // argv[0] first
 };
 
-[[noreturn]] void Unavailable(const std::string& reason) {
-  throw std::runtime_error("Clipboard unavailable: " + reason);
-}
+[[noreturn]] void Unavailable(const std::string& reason) { throw std::runtime_error(reason); }
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -72,7 +70,7 @@ Helper ChooseHelper() {
   Unavailable("no desktop session (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
-// Starts the helper with the pipe as its standard input; returns the error
+// Starts the helper with the text file as its standard input; returns the error
 // number of the first set-up step or of posix_spawn that failed.
 int Spawn(Helper& helper, int inputFd, pid_t& pid) {
   SpawnActions spawnActions;
@@ -106,21 +104,14 @@ int Spawn(Helper& helper, int inputFd, pid_t& pid) {
 
 void CopyWithHelper(const std::string& text) {
   Helper helper = ChooseHelper();
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-    throw std::system_error(errno, std::generic_category(), "Clipboard unavailable: pipe");
-  UniqueFd reading(pipeFds[0]);
-  UniqueFd writing(pipeFds[1]);
-
   // The text goes on standard input only, never on the command line or in
-  // the environment, where other users' processes could read it.
+  // the environment, where other users' processes could read it. A file
+  // the helper reads rather than a pipe: the reads move the offset we share
+  // with it, so a helper that ends without taking all of it is seen.
+  UniqueFd input = TextFile(text);
   pid_t pid;
-  int spawnError = Spawn(helper, reading.get(), pid);
-  reading.reset();
-  if (spawnError != 0)
-    throw std::system_error(spawnError, std::generic_category(), "Clipboard unavailable: cannot start " + helper.path);
-  WriteAll(writing.get(), text);  // a failure shows in the exit status
-  writing.reset();
+  if (int spawnError = Spawn(helper, input.get(), pid))
+    throw std::system_error(spawnError, std::generic_category(), "cannot start " + helper.path);
 
   const std::string& name = helper.arguments.front();
   int status = 0;
@@ -131,6 +122,9 @@ void CopyWithHelper(const std::string& text) {
   }
   if (WIFSIGNALED(status)) Unavailable(name + " was ended by signal " + std::to_string(WTERMSIG(status)));
   if (WEXITSTATUS(status) != 0) Unavailable(name + " failed with exit status " + std::to_string(WEXITSTATUS(status)));
+  if (long long taken = BytesTaken(input.get()); taken != static_cast<long long>(text.size()))
+    Unavailable(name + " ended without reading the text (it took " + std::to_string(taken) + " of " +
+                std::to_string(text.size()) + " bytes)");
 }
 
 }  // namespace Platform

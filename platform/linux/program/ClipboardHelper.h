@@ -8,7 +8,8 @@ namespace Platform {
 
 // Runs the helper WAYLAND_DISPLAY or DISPLAY calls for with text on its
 // standard input, and waits for it to hand the selection on. Throws
-// "Clipboard unavailable: ..." when there is none or it fails.
+// std::runtime_error naming the reason when there is none, it fails, or it
+// ends without taking the whole text.
 void CopyWithHelper(const std::string& text);
 
 }  // namespace Platform

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,37 +15,24 @@
 #include "ClipboardBounds.h"
 #include "ModuleLoader.h"
 #include "SpawnRecords.h"
+#include "TextFile.h"
 #include "UniqueFd.h"
-#include "WriteAll.h"
 
 extern char** environ;
 
 namespace Platform {
 namespace {
 
-[[noreturn]] void Unavailable(const std::string& reason) {
-  throw std::runtime_error("Clipboard unavailable: " + reason);
-}
+[[noreturn]] void Unavailable(const std::string& reason) { throw std::runtime_error(reason); }
 
 [[noreturn]] void Failed(int error, const std::string& step) {
-  throw std::system_error(error, std::generic_category(), "Clipboard unavailable: " + step);
+  throw std::system_error(error, std::generic_category(), step);
 }
 
 std::string ServerProgram() {
   ProgramFile server = FindProgramFile(CONDIVO_CLIPBOARD_SERVER, CONDIVO_MODULE_FROM_PROGRAM);
   if (server.path.empty()) Unavailable(server.failure);
   return server.path;
-}
-
-// The text in a memory file: written whole before the process starts, so
-// that no pipe can hold the run up, and read by nobody else (the run is
-// not dumpable, so its descriptors are root's alone to open).
-UniqueFd TextFile(const std::string& text) {
-  UniqueFd file(::memfd_create("condivo-clipboard", MFD_CLOEXEC));
-  if (!file) Failed(errno, "memfd_create");
-  if (int error = WriteAll(file.get(), text)) Failed(error, "write");
-  if (::lseek(file.get(), 0, SEEK_SET) != 0) Failed(errno, "lseek");
-  return file;
 }
 
 // Everything of ours it must not keep: our streams (a caller capturing them
@@ -107,6 +93,8 @@ bool ReadAnswer(int fd, std::chrono::milliseconds bound, std::string& bytes) {
 SelectionAnswer StartSelectionChild(ClipboardServer server, const std::string& text, std::chrono::milliseconds bound,
                                     const std::string& what) {
   std::string program = ServerProgram();
+  // Read by nobody else: the run is not dumpable, so its descriptors are
+  // root's alone to open.
   UniqueFd textFile = TextFile(text);
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) Failed(errno, "pipe");

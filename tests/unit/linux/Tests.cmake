@@ -5,7 +5,7 @@
 add_executable(linux_platform_tests ${CMAKE_CURRENT_LIST_DIR}/Utf8Test.cpp ${CMAKE_CURRENT_LIST_DIR}/WriteAllTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardBoundsTest.cpp)
 target_link_libraries(linux_platform_tests PRIVATE CondivoLinuxCommon GTest::gtest_main)
-target_include_directories(linux_platform_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/linux/program)
+target_include_directories(linux_platform_tests PRIVATE ${CMAKE_SOURCE_DIR}/platform/linux/clipboard)
 target_compile_definitions(linux_platform_tests PRIVATE CONDIVO_LINUX_DOC="${CMAKE_SOURCE_DIR}/docs/linux.md")
 gtest_discover_tests(linux_platform_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
@@ -16,7 +16,7 @@ add_executable(linux_net_tests ${net}/SmbAddressTest.cpp ${net}/IdentityTest.cpp
 target_link_libraries(linux_net_tests PRIVATE CondivoLinuxNet GTest::gtest_main)
 target_compile_definitions(linux_net_tests PRIVATE CONDIVO_LINUX_DOC="${CMAKE_SOURCE_DIR}/docs/linux.md")
 # The table's clipboard rows are ClipboardBounds.h's.
-target_include_directories(linux_net_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/platform/linux/program)
+target_include_directories(linux_net_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/platform/linux/clipboard)
 gtest_discover_tests(linux_net_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 
 # Either order of the shim and GLib compiles cleanly: a compile-time check,

@@ -10,9 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ClipboardBounds.h"
+#include "PrintableName.h"
 #include "SelectionTargets.h"
 
 namespace Platform {
@@ -52,15 +55,6 @@ Atoms InternAtoms(xcb_connection_t* c) {
 // for before the atoms, so that their round trip brings it too.
 void AskServerTime(xcb_connection_t* c, xcb_window_t window) {
   xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-}
-
-xcb_timestamp_t ServerTime(xcb_connection_t* c) {
-  xcb_flush(c);
-  while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
-    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
-      return reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
-  }
-  return XCB_CURRENT_TIME;
 }
 
 // Puts the answer for one target on the requestor's property; false when
@@ -133,6 +127,41 @@ void Notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, x
   xcb_flush(c);
 }
 
+// The time AskServerTime asked for. A request that comes meanwhile was
+// sent to an ownership another client has taken since: it is refused.
+xcb_timestamp_t ServerTime(xcb_connection_t* c) {
+  xcb_flush(c);
+  while (Reply<xcb_generic_event_t> event{xcb_wait_for_event(c)}) {
+    uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) return reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
+    if (type == XCB_SELECTION_REQUEST)
+      Notify(c, *reinterpret_cast<xcb_selection_request_event_t*>(event.get()), XCB_ATOM_NONE);
+  }
+  return XCB_CURRENT_TIME;
+}
+
+enum class Taken { Ours, KeptByAnother, ConnectionLost };
+
+// CLIPBOARD taken at the server's time now, with AskServerTime already
+// sent. Another client that takes it at the same moment with a later time
+// keeps it: the server ignores our older one. Asked again with a fresh
+// time until the server names our window as the owner, or the bound runs
+// out; whatever it held meanwhile is not ours to serve.
+Taken TakeSelection(xcb_connection_t* c, xcb_window_t window, xcb_atom_t selection, xcb_timestamp_t& owned) {
+  auto deadline = std::chrono::steady_clock::now() + ClipboardBounds::X11SelectionTaken;
+  for (;;) {
+    owned = ServerTime(c);
+    xcb_set_selection_owner(c, window, selection, owned);
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    if (!owner || xcb_connection_has_error(c)) return Taken::ConnectionLost;
+    if (owner->owner == window) return Taken::Ours;
+    if (std::chrono::steady_clock::now() >= deadline) return Taken::KeptByAnother;
+    std::this_thread::sleep_for(ClipboardBounds::X11SelectionRetryPause);
+    AskServerTime(c, window);
+  }
+}
+
 // Once the server has answered a request sent after them, it has taken in
 // our last answers; disconnecting sooner may leave them unread, and their
 // readers waiting for ever.
@@ -158,15 +187,31 @@ void LetTheServerTakeInTheLastAnswers(xcb_connection_t* c) {
   }
 }
 
+// Why xcb_connect gave no connection, by its code; for a failed connect,
+// the system's errno it left.
+std::string WhyNotOpened(int error, int connectErrno) {
+  switch (error) {
+    case XCB_CONN_CLOSED_PARSE_ERR: return "not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
+    case XCB_CONN_ERROR:
+      if (connectErrno != 0) return std::generic_category().message(connectErrno);
+      return "the connection failed, or the X server refused it";
+    default: return "libxcb error " + std::to_string(error);
+  }
+}
+
 }  // namespace
 
 void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
   const char* display = std::getenv("DISPLAY");
   int screenNumber = 0;
+  errno = 0;
   std::unique_ptr<xcb_connection_t, CloseConnection> connection(xcb_connect(nullptr, &screenNumber));
+  int connectErrno = errno;
   xcb_connection_t* c = connection.get();
-  if (xcb_connection_has_error(c)) {
-    report.Send(SelectionStart::Unreachable, std::string("cannot open the X display ") + (display ? display : ""));
+  if (int error = xcb_connection_has_error(c)) {
+    report.Send(SelectionStart::Unreachable,
+                "cannot open the X display " + PrintableName(display) + " (" + WhyNotOpened(error, connectErrno) + ")");
     return;
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -181,14 +226,15 @@ void ServeX11Clipboard(const std::string& text, SelectionReport& report) {
                     XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
   AskServerTime(c, window);
   Atoms atoms = InternAtoms(c);
-  xcb_timestamp_t owned = ServerTime(c);
-  xcb_set_selection_owner(c, window, atoms.clipboard, owned);
-  Reply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms.clipboard), nullptr));
-  if (!owner || owner->owner != window) {
-    report.Send(SelectionStart::Failed, xcb_connection_has_error(c) ? "the X server closed the connection"
-                                                                    : "the X server did not give us the clipboard");
-    return;
+  xcb_timestamp_t owned = XCB_CURRENT_TIME;
+  switch (TakeSelection(c, window, atoms.clipboard, owned)) {
+    case Taken::Ours: break;
+    case Taken::KeptByAnother:
+      report.Send(SelectionStart::Failed, "another program kept the clipboard: the X display " +
+                                              PrintableName(display) + " gave it to another client at each try for " +
+                                              std::to_string(ClipboardBounds::X11SelectionTaken.count() / 1000) + " s");
+      return;
+    case Taken::ConnectionLost: report.Send(SelectionStart::Failed, "the X server closed the connection"); return;
   }
   if (!report.Send(SelectionStart::Serving)) return;
 

@@ -13,9 +13,11 @@
 #include <list>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ClipboardBounds.h"
+#include "PrintableName.h"
 #include "SelectionTargets.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -137,8 +139,9 @@ void ServeWaylandClipboard(const std::string& text, SelectionReport& report) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   std::unique_ptr<wl_display, Disconnect> display(wl_display_connect(nullptr));
   if (!display) {
-    report.Send(SelectionStart::Unreachable,
-                std::string("cannot connect to the Wayland display ") + (name ? name : ""));
+    int error = errno;
+    report.Send(SelectionStart::Unreachable, "cannot connect to the Wayland display " + PrintableName(name) + " (" +
+                                                 std::generic_category().message(error) + ")");
     return;
   }
   wl_display* d = display.get();

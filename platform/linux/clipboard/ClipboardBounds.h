@@ -23,6 +23,12 @@ inline constexpr milliseconds WaylandPaste{5000};
 // The X server, to take in the last answers before the serving process
 // disconnects.
 inline constexpr milliseconds X11LastAnswers{1000};
+// Another X client taking the selection at the moment we ask for it keeps
+// it (its time is later): asked again with a fresh time, a pause between
+// tries, until this runs out. Well inside SelectionAnswer, so that the run
+// hears why. 30 runs started at once took it within a few tries.
+inline constexpr milliseconds X11SelectionTaken{2000};
+inline constexpr milliseconds X11SelectionRetryPause{10};
 
 // Each bound above by the wait docs/linux.md's table names it with.
 using Platform::DocumentedBound;
@@ -32,6 +38,8 @@ inline constexpr DocumentedBound Documented[] = {
     {"a serving process that does not serve, to end (`-p`)", AnsweredProcessEnd},
     {"one Wayland paste, to its last byte (the serving process)", WaylandPaste},
     {"the X server taking in the last answers, when another client copied (the serving process)", X11LastAnswers},
+    {"the X selection, asked for again while other clients take it at the same moment (the serving process)",
+     X11SelectionTaken},
 };
 
 }  // namespace Platform::ClipboardBounds
