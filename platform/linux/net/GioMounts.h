@@ -17,6 +17,13 @@ GioError MountShare(Session& session, const std::string& uri, const Identity& id
                     bool* asked = nullptr);
 GioError UnmountShare(Session& session, const std::string& uri, bool force);
 
+// Whether this process's GIO reaches GVfs at all: smb:// among the schemes
+// of its default VFS. GIO falls back to its local VFS without a word when
+// its GVfs module is missing or turned off (GIO_USE_VFS=local), and also
+// when that module cannot start: without descriptors to spare, that is the
+// run's own failure (std::system_error), never an answer.
+bool GioHasGvfs();
+
 // Never mounts anything; Unreadable when the location cannot be read in time.
 enum class PathKind { Directory, Other, Unreadable };
 PathKind FindPathKind(Session& session, const std::string& uri);
