@@ -296,7 +296,12 @@ TEST_F(GvfsCrashes, AMemoryLimitSweepFailsWithOneLineAndNoMount) {
     SCOPED_TRACE("ulimit -v " + std::to_string(limit));
     Outcome run = Spawn({"/bin/bash", "-c", "ulimit -v \"$1\" && exec \"$2\" -c \"$3\" alice \"$4\"", "bash",
                          std::to_string(limit), Program(), Docs, alice});
-    bool mounted = !NoShareMounted();
+    // gvfsd's answer itself, which a loaded machine may delay: an empty
+    // one is no answer, not an empty list.
+    std::string listed;
+    for (int look = 0; look < 3 && listed.empty(); ++look) listed = Mounts();
+    ASSERT_FALSE(listed.empty()) << "gvfsd did not list its mounts";
+    bool mounted = listed.find("smb-share") != std::string::npos;
     std::cout << "ulimit -v " << limit << ": status " << run.status << ", signal " << run.signal
               << (mounted ? ", mounted" : "") << ", out: " << run.out << ", err: " << run.err << "\n";
     if (run.signal != 0) {

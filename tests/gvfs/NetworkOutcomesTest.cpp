@@ -163,7 +163,9 @@ TEST_F(GvfsNetworkOutcomes, AMountCompletedPastItsBoundIsTakenDown) {
   {
     HeldThread bus(run.Pid(), "gdbus");
     ASSERT_GT(bus.tid, 0) << "the run's bus thread could not be held";
-    kill(StallingProcess(), SIGKILL);
+    int stalling = StallingProcess();
+    ASSERT_GT(stalling, 0) << "the server stopped stalling by itself";
+    kill(stalling, SIGKILL);
     completed = WaitUntil([] { return !NoShareMounted(); }, seconds(15));
     // The mount's bound (30 s) started before the stall was seen.
     std::this_thread::sleep_until(stalledAt + milliseconds(31500));
