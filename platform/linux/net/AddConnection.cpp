@@ -52,6 +52,8 @@ DWORD ClassifyByProbe(Session& session, const ShareRequest& request) {
       ProbeWhileListening(session, ShareUri(path.server, path.share), request.identity, request.password);
   if (share.interrupted) return Classify(Interrupted);
   if (!share.error) return Classify(NoProbeLibrary);
+  // The share opens: the mount failed here, perhaps for want of room.
+  if (*share.error == 0) RequireRoom();
   if (*share.error == EACCES || *share.error == EPERM) return ClassifyRefusal(session, request);
   // ENOENT: no such share, or no such server; listing the server tells.
   if (*share.error != ENOENT) return ClassifyShareProbe(*share.error);

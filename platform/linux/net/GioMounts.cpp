@@ -70,9 +70,13 @@ GioError UnmountShare(Session& session, const std::string& uri, bool force) {
 bool GioHasGvfs() {
   for (const gchar* const* scheme = g_vfs_get_supported_uri_schemes(g_vfs_get_default()); scheme && *scheme; ++scheme)
     if (g_strcmp0(*scheme, "smb") == 0) return true;
-  // GVfs's client needs a bus socket, GLib's wake-ups, its module mapped
-  // and a thread: room for these, with some to spare, or the fallback may
-  // have been a shortage.
+  RequireRoom();
+  return false;
+}
+
+// A bus socket, GLib's wake-ups, a module mapped and a thread, with some
+// to spare.
+void RequireRoom() {
   UniqueFd room[16];
   for (UniqueFd& fd : room) {
     fd.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -80,7 +84,6 @@ bool GioHasGvfs() {
   }
   if (!MemoryReserve(Bounds::GvfsClientMemory).Held()) throw std::system_error(ENOMEM, std::generic_category());
   std::thread([] {}).join();
-  return false;
 }
 
 PathKind FindPathKind(Session& session, const std::string& uri) {
