@@ -126,6 +126,10 @@ TEST_F(GvfsCrashes, ThreadsThatCannotBeMadeEndTheRunWithOneLine) {
   }
 }
 
+// The sanitizers' runtime checks memory through a pipe of its own: with no
+// descriptor left it reports the run's own exception as a bad object and
+// the run's line is lost, so this runs in the other builds.
+#ifndef __SANITIZE_ADDRESS__
 // What each step of a descriptor limit may end in: the run's own answer,
 // or status 1 with one line on standard error and nothing on standard
 // output. Never a network answer for a shortage of the run's own.
@@ -204,6 +208,8 @@ TEST_F(GvfsCrashes, ADescriptorLimitIsTheRunsOwnFailureNeverANetworkAnswer) {
     EXPECT_GT(failed, 0);
   }
 }
+
+#endif
 
 // AddressSanitizer reserves terabytes of address space for its shadow: no
 // limit leaves it room, so this runs in the other builds.
