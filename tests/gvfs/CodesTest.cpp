@@ -43,6 +43,30 @@ TEST_F(GvfsCodes, AGvfsWithoutItsSmbBackendIsNoNetwork) {
   EXPECT_TRUE(NoShareMounted(session.Changes()));
 }
 
+// gvfsd is on the bus, but this run's GIO has no GVfs client: it can reach
+// no mount of the session, so a connect and a disconnect are no network,
+// and nothing is mounted or unmounted.
+TEST_F(GvfsCodes, AGioWithoutItsGvfsModuleIsNoNetwork) {
+  const std::vector<Environment> withoutGvfs = {{{"GIO_USE_VFS", "local"}},
+                                                {{"GIO_MODULE_DIR", Services() + "/no-such-modules"}}};
+  for (const Environment& changes : withoutGvfs) {
+    SCOPED_TRACE(changes.begin()->first);
+    Outcome connect = Condivo({"-c", Docs, "alice", alice}, changes);
+    std::cout << changes.begin()->first << ": -c " << connect.out;
+    EXPECT_EQ(connect.out, Line("ERROR_NO_NETWORK"));
+    EXPECT_EQ(connect.status, 0);
+    EXPECT_EQ(connect.err, "");
+    EXPECT_TRUE(NoShareMounted()) << Mounts();
+    ASSERT_EQ(Condivo({"-c", Docs, "alice", alice}).out, Line("Connesso a  \"" + Docs + "\""));
+    Outcome disconnect = Condivo({"-d", Docs}, changes);
+    std::cout << ", -d " << disconnect.out;
+    EXPECT_EQ(disconnect.out, Line("ERROR_NO_NETWORK"));
+    EXPECT_EQ(disconnect.err, "");
+    EXPECT_FALSE(NoShareMounted());
+    UnmountAll();
+  }
+}
+
 TEST_F(GvfsCodes, WithoutARuntimeFolderStandardErrorStaysEmpty) {
   const Environment noRuntime = {{"XDG_RUNTIME_DIR", std::nullopt}};
   auto start = Clock::now();

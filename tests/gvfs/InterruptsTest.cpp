@@ -30,6 +30,13 @@ void ServerAnswers() {
     if (ReadLine("/proc/" + std::to_string(pid) + "/comm") == "sleep") kill(pid, SIGKILL);
 }
 
+// Whether the server holds a mount in its stall.
+bool Stalling() {
+  for (int pid : ServerProcesses())
+    if (ReadLine("/proc/" + std::to_string(pid) + "/comm") == "sleep") return true;
+  return false;
+}
+
 // Whether a process has a library of that name loaded (libsmbclient is
 // loaded when the run first asks the server directly).
 bool HasLoaded(int pid, const std::string& library) {
@@ -109,7 +116,9 @@ TEST_F(GvfsInterrupts, ASignalTheCallerIgnoresStaysIgnored) {
     std::ofstream(Services() + "/stall-once") << "";
     ProcessTest::Running run = StartInSession({"/usr/bin/env", std::string("--ignore-signal=") + signal.name, Program(),
                                                "-c", "\\\\127.0.0.1\\stall", "alice", alice});
-    std::this_thread::sleep_for(milliseconds(500));
+    // A loaded machine may take longer than any fixed pause to reach the
+    // stall: the server answering before it would leave it stalled.
+    ASSERT_TRUE(WaitUntil([] { return Stalling(); }, seconds(10))) << "the mount never reached the server";
     kill(run.Pid(), signal.number);
     std::this_thread::sleep_for(milliseconds(300));
     ServerAnswers();

@@ -136,3 +136,53 @@ TEST_F(GvfsNetworkOutcomes, GvfsdOrTheBusGoingAwayDuringAnUnmount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the server holds a connection in its stall (its preexec sleeping).
+int StallingProcess() {
+  for (int pid : ServerProcesses())
+    if (ReadLine("/proc/" + std::to_string(pid) + "/comm") == "sleep") return pid;
+  return -1;
+}
+
+// The server answers a stalled mount, and gvfsd-smb completes it, while
+// the run's bus thread is held: the answer waits in the run's socket until
+// the mount's bound has run out. The run then counts GVfs as failed (the
+// server opens the share: 59), and the mount made meanwhile is its own to
+// take down. A loaded machine may let the run read the answer before its
+// bound: then it is connected, which keeps the rule as well. gvfsd-smb
+// gives up on a server silent for 20 s: the server answers at once.
+TEST_F(GvfsNetworkOutcomes, AMountCompletedPastItsBoundIsTakenDown) {
+  const std::string stall = "\\\\127.0.0.1\\stall";
+  std::ofstream(Services() + "/stall-once") << "";
+  ProcessTest::Running run = StartCondivo({"-c", stall, "alice", alice});
+  ASSERT_TRUE(WaitUntil([] { return StallingProcess() > 0; }, seconds(10))) << "the mount never reached the server";
+  auto stalledAt = Clock::now();
+  bool completed = false;
+  {
+    HeldThread bus(run.Pid(), "gdbus");
+    ASSERT_GT(bus.tid, 0) << "the run's bus thread could not be held";
+    int stalling = StallingProcess();
+    ASSERT_GT(stalling, 0) << "the server stopped stalling by itself";
+    kill(stalling, SIGKILL);
+    completed = WaitUntil([] { return !NoShareMounted(); }, seconds(15));
+    // The mount's bound (30 s) started before the stall was seen.
+    std::this_thread::sleep_until(stalledAt + milliseconds(31500));
+  }
+  Outcome outcome = run.Wait();
+  EndStalledConnections();
+  std::cout << "mount completed while the run was stopped: " << completed << "; " << outcome.out;
+  ASSERT_TRUE(completed) << "gvfsd-smb never completed the mount";
+  bool mounted = !NoShareMounted();
+  if (outcome.out == Line("Connesso a  \"" + stall + "\"")) {
+    EXPECT_TRUE(mounted);
+  } else {
+    EXPECT_EQ(outcome.out, Line(Unexpected59));
+    EXPECT_FALSE(mounted) << "a mount past its bound was left: " << Mounts();
+  }
+  UnmountAll();
+  EXPECT_TRUE(NoShareMounted()) << Mounts();
+}
+
+}  // namespace

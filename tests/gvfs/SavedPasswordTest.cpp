@@ -92,6 +92,32 @@ TEST_F(GvfsSavedPassword, TheGivenPasswordDecidesEvenWithOneSaved) {
   EXPECT_FALSE(NoShareMounted(keyring.changes));
 }
 
+// Without libsmbclient the given password cannot be put to the server: a
+// mount the keyring's password made is taken down, whatever was given.
+// The library is hidden by a file of its name that is no library, first
+// on the loader's path.
+TEST_F(GvfsSavedPassword, WithoutTheProbeLibraryNoPasswordIsShownRight) {
+  KeyringSession keyring;
+  ASSERT_FALSE(keyring.changes.empty());
+  const std::string hidden = keyring.own + "/no-smbclient";
+  std::filesystem::create_directories(hidden);
+  std::ofstream(hidden + "/libsmbclient.so.0") << "not a library\n";
+  Environment changes = keyring.changes;
+  changes["LD_LIBRARY_PATH"] = hidden;
+  // Hidden indeed: a share the server lacks is told only by the library.
+  ASSERT_EQ(Condivo({"-c", "\\\\127.0.0.1\\nosuch", "alice", alice}, changes).out,
+            Line("Errore non specificato durante Condivo. (59)"));
+  for (const std::string& password : {Encode("wrong"), alice}) {
+    Outcome outcome = Condivo({"-c", Docs, "alice", password}, changes);
+    std::cout << "no libsmbclient, " << (password == alice ? "right" : "wrong") << " password: " << outcome.out;
+    EXPECT_EQ(outcome.out, Line("Errore non specificato durante Condivo. (59)"));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_TRUE(NoShareMounted(keyring.changes)) << Mounts(keyring.changes);
+  }
+  // With the library the right one connects: the keyring is there.
+  EXPECT_EQ(Condivo({"-c", Docs, "alice", alice}, keyring.changes).out, Line("Connesso a  \"" + Docs + "\""));
+}
+
 // smbd's listener stopped once the mount's own connection is there: the
 // mount completes from the keyring, and the check's new connection waits
 // in the listener's backlog, unanswered.

@@ -10,12 +10,11 @@
 #include "GioMounts.h"
 #include "GlibLog.h"
 #include "Interruptions.h"
-#include "MadeMount.h"
 #include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"
+#include "RequestTurn.h"
 #include "Session.h"
-#include "SessionLock.h"
 #include "ShareRequest.h"
 #include "SmbProbe.h"
 #include "Win32Api.h"
@@ -29,10 +28,6 @@ std::string LoginName() {
   return entry ? entry->pw_name : "";
 }
 
-// What a run answers once a signal came: never seen, since the run then
-// ends by that signal (Interruptions.h).
-constexpr DWORD Interrupted = ERROR_CANCELLED;
-
 // The share refused what it was given. GVfs reads every refusal as one of
 // the credentials (it asks again), and opening the share says EACCES for a
 // root the user may not read too: the server's list of shares, with the
@@ -42,25 +37,28 @@ constexpr DWORD Interrupted = ERROR_CANCELLED;
 DWORD ClassifyRefusal(Session& session, const ShareRequest& request) {
   if (request.identity.anonymous) return ClassifyLogonProbe(EACCES);
   ProbeAnswer server = ProbeWhileListening(session, ServerUri(request.path.server), request.identity, request.password);
-  if (server.interrupted) return Interrupted;
+  if (server.interrupted) return Classify(Interrupted);
   return ClassifyLogonProbe(server.error.value_or(EACCES));
 }
 
-// GVfs gave no telling code. A gvfsd without its SMB backend says so in its
-// list of mount types; otherwise ask the server directly, with the same
+// GVfs gave no telling code. A GIO without GVfs says so in its schemes, a
+// gvfsd without its SMB backend in its list of mount types; otherwise ask the server directly, with the same
 // credentials and the same escaped names.
 DWORD ClassifyByProbe(Session& session, const ShareRequest& request) {
+  if (!GioHasGvfs()) return Classify(NoGvfsClient);
   if (FindSmbBackend(session) == SmbBackend::Missing) return Classify(NoSmbBackend);
   const UncPath& path = request.path;
   ProbeAnswer share =
       ProbeWhileListening(session, ShareUri(path.server, path.share), request.identity, request.password);
-  if (share.interrupted) return Interrupted;
+  if (share.interrupted) return Classify(Interrupted);
   if (!share.error) return Classify(NoProbeLibrary);
+  // The share opens: the mount failed here, perhaps for want of room.
+  if (*share.error == 0) RequireRoom();
   if (*share.error == EACCES || *share.error == EPERM) return ClassifyRefusal(session, request);
   // ENOENT: no such share, or no such server; listing the server tells.
   if (*share.error != ENOENT) return ClassifyShareProbe(*share.error);
   ProbeAnswer server = ProbeWhileListening(session, ServerUri(path.server), request.identity, request.password);
-  if (server.interrupted) return Interrupted;
+  if (server.interrupted) return Classify(Interrupted);
   if (!server.error) return Classify(NoProbeLibrary);
   return ClassifyServerProbe(*server.error);
 }
@@ -84,7 +82,7 @@ std::optional<DWORD> UnprovenGivenPassword(Session& session, const ShareRequest&
   if (request.identity.anonymous) return std::nullopt;
   ProbeAnswer answer = ProbeWhileListening(session, ShareUri(request.path.server, request.path.share), request.identity,
                                            request.password);
-  if (answer.interrupted) return Interrupted;
+  if (answer.interrupted) return Classify(Interrupted);
   if (!answer.error) return Classify(NoProbeLibrary);
   if (*answer.error == EACCES || *answer.error == EPERM) return ClassifyRefusal(session, request);
   if (*answer.error != 0) return ClassifyShareProbe(*answer.error);
@@ -114,27 +112,20 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
   const ShareRequest& request = read.Request();
   const UncPath& path = request.path;
 
-  // Held from before the lock is asked for; in this order, the mount goes
-  // first, then the lock, and last the run ends by a signal that came.
-  Interruptions interruptions(session);
-  SessionLock lock(session, path.server);
-  MadeMount mount(session, interruptions, path);
-  if (interruptions.Received()) return Interrupted;
-  if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
-  if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
-  SessionMounts mounts = ListShareMounts(session);
-  if (interruptions.Received()) return Interrupted;
-  if (mounts.error) return Classify(NoSessionBus);
-  switch (CheckServer(mounts.shares, path.server, path.share, request.identity, WorkgroupWhenAsked())) {
+  RequestTurn turn(session, path);
+  if (std::optional<DWORD> denied = turn.Denied()) return *denied;
+  switch (CheckServer(turn.Listed(), path.server, path.share, request.identity, WorkgroupWhenAsked())) {
     case ServerState::OtherUser: return Classify(ConnectedWithOtherUser);
     case ServerState::Connected: return Classify(ConnectedWithSameUser);
     case ServerState::Free: break;
   }
 
+  MadeMount& mount = turn.Mount();
+  mount.Asking();
   bool asked = false;
   GioError error = MountShare(session, request.uri, request.identity, request.password, &asked);
   mount.Asked(error);
-  if (interruptions.Received()) return Interrupted;
+  if (std::optional<DWORD> interrupted = turn.Interrupted()) return *interrupted;
   if (error) {
     if (std::optional<DWORD> known = ClassifyMount(error))
       return *known == ERROR_LOGON_FAILURE ? ClassifyRefusal(session, request) : *known;
@@ -142,7 +133,7 @@ DWORD AddConnection(Session& session, const NETRESOURCEW* resource, LPCWSTR pass
   }
   if (!asked)
     if (std::optional<DWORD> unproven = UnprovenGivenPassword(session, request)) return *unproven;
-  WaitForFolder(session, interruptions, path);
+  WaitForFolder(session, turn.Signals(), path);
   mount.Keep();
   return Classify(Done);
 }

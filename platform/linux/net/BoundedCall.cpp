@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Bounds.h"
+#include "NetOutcomes.h"
 
 namespace LinuxNet {
 namespace {
@@ -72,8 +73,9 @@ GioError RunBounded(Session& session, Waits waits, std::chrono::milliseconds bou
   }
   if (late) return ranOut();
   if (object) *object = std::move(pending->object);
-  if (pending->error) return ErrorOf(pending->error.get());
-  return {};
+  GioError error = pending->error ? ErrorOf(pending->error.get()) : GioError{};
+  ThrowIfShortage(error);
+  return error;
 }
 
 void WaitOnContext(Session& session, const bool& done, std::chrono::milliseconds time) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 
 #include "DocumentedBound.h"
 
@@ -40,6 +41,9 @@ inline constexpr milliseconds SmbProbe{5000};
 inline constexpr milliseconds SessionLockWait{10000};
 // gvfsd-fuse lets go of a file a moment after its last close.
 inline constexpr milliseconds ClosingFiles{300};
+// A fatal GLib error after a mount was asked for: the mount's teardown, a
+// listing and an unmount (each bounded on its own), with some to spare.
+inline constexpr milliseconds FatalTeardown{15000};
 // Mounts whose backends outlived a previous gvfsd register with a new one.
 inline constexpr milliseconds Reregister{1000};
 
@@ -48,6 +52,14 @@ inline constexpr milliseconds ClosingFilesPoll{20};
 inline constexpr milliseconds ReregisterPoll{100};
 inline constexpr milliseconds InterruptedMountPoll{50};
 inline constexpr milliseconds FolderAnswersPoll{20};
+
+// Not a time: the address space a connect sets aside for taking its mount
+// down (MemoryReserve.h), enough for a listing and an unmount through GIO.
+inline constexpr std::size_t TeardownMemory = 4 << 20;
+// Nor this: the address space GIO's GVfs client takes to start (its module,
+// a thread's stack), with room to spare. Without it, a GIO that fell back
+// to its local VFS may have done so for want of memory.
+inline constexpr std::size_t GvfsClientMemory = 16 << 20;
 
 // Each bound above by the wait docs/linux.md's table names it with.
 using Platform::DocumentedBound;
@@ -63,6 +75,7 @@ inline constexpr DocumentedBound Documented[] = {
     {"each libsmbclient probe after a plain GVfs failure, or of the password given when the keyring's logged on",
      SmbProbe},
     {"an unmount", Unmount},
+    {"after a fatal GLib error, taking down the mount the run asked for", FatalTeardown},
     {"the session lock of a server, held by another run", SessionLockWait},
     {"a file closed a moment ago, before `-d` counts it as open", ClosingFiles},
     {"surviving mounts re-registering, when our call started gvfsd", Reregister},

@@ -5,14 +5,13 @@
 #include "ConnectionRules.h"
 #include "GioMounts.h"
 #include "GlibLog.h"
-#include "Interruptions.h"
 #include "MountTracker.h"
 #include "NetCalls.h"
 #include "NetOutcomes.h"
 #include "OpenFiles.h"
+#include "RequestTurn.h"
 #include "Session.h"
 #include "SessionBus.h"
-#include "SessionLock.h"
 #include "SmbAddress.h"
 #include "Win32Api.h"
 
@@ -57,27 +56,22 @@ DWORD CancelConnection(Session& session, LPCWSTR name, bool force) {
     return Classify(NotAShareRoot);
 
   // A signal before the unmount leaves the share mounted; one during it
-  // waits for it to finish. Either way the run then ends by that signal,
-  // when the Interruptions go, whatever this returns.
-  Interruptions interruptions(session);
-  SessionLock lock(session, path->server);
-  if (interruptions.Received()) return ERROR_CANCELLED;
-  if (lock.Get() == SessionLock::State::NoSession) return Classify(NoSessionBus);
-  if (lock.Get() == SessionLock::State::Busy) return Classify(SessionBusy);
-  SessionMounts listed = ListShareMounts(session);
-  if (interruptions.Received()) return ERROR_CANCELLED;
-  if (listed.error) return Classify(NoSessionBus);
-  std::vector<ShareMount> mounts = MountsOf(listed.shares, path->server, path->share);
+  // waits for it to finish. Either way the run then ends by that signal
+  // when the turn ends, whatever this returns.
+  RequestTurn turn(session, *path);
+  if (std::optional<DWORD> denied = turn.Denied()) return *denied;
+  std::vector<ShareMount> mounts = MountsOf(turn.Listed(), path->server, path->share);
   if (mounts.empty()) return Classify(NoSuchConnection);
   // GVfs itself refuses no unmount, whatever is open.
   if (!force)
     for (const ShareMount& mount : mounts)
       if (InUse(session, mount)) return Classify(FilesOpenOnShare);
-  if (interruptions.Received()) return ERROR_CANCELLED;
+  if (std::optional<DWORD> interrupted = turn.Interrupted()) return *interrupted;
 
   session.SetFinishing(true);
   for (const ShareMount& mount : mounts)
-    if (GioError error = UnmountShare(session, MountUri(mount), force)) return ClassifyUnmount(error);
+    if (GioError error = UnmountShare(session, MountUri(mount), force))
+      return GioHasGvfs() ? ClassifyUnmount(error) : Classify(NoGvfsClient);
   return Classify(Done);
 }
 

@@ -1,7 +1,16 @@
 #include "GioMounts.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
 #include "BoundedCall.h"
 #include "Bounds.h"
+#include "MemoryReserve.h"
+#include "NetOutcomes.h"
+#include "Owned.h"
 #include "PasswordAnswers.h"
 
 namespace LinuxNet {
@@ -58,6 +67,25 @@ GioError UnmountShare(Session& session, const std::string& uri, bool force) {
   });
 }
 
+bool GioHasGvfs() {
+  for (const gchar* const* scheme = g_vfs_get_supported_uri_schemes(g_vfs_get_default()); scheme && *scheme; ++scheme)
+    if (g_strcmp0(*scheme, "smb") == 0) return true;
+  RequireRoom();
+  return false;
+}
+
+// A bus socket, GLib's wake-ups, a module mapped and a thread, with some
+// to spare.
+void RequireRoom() {
+  UniqueFd room[16];
+  for (UniqueFd& fd : room) {
+    fd.reset(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) throw std::system_error(errno, std::generic_category());
+  }
+  if (!MemoryReserve(Bounds::GvfsClientMemory).Held()) throw std::system_error(ENOMEM, std::generic_category());
+  std::thread([] {}).join();
+}
+
 PathKind FindPathKind(Session& session, const std::string& uri) {
   if (session.Stalled()) return PathKind::Unreadable;
   g_autoptr(GFile) file = g_file_new_for_uri(uri.c_str());
@@ -70,6 +98,7 @@ PathKind FindPathKind(Session& session, const std::string& uri) {
   RunCancelledAfter(Bounds::Query, cancellable, [&] {
     info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_TYPE, G_FILE_QUERY_INFO_NONE, cancellable, &error);
   });
+  if (!info && error) ThrowIfShortage(ErrorOf(error));
   if (!info) return PathKind::Unreadable;
   return g_file_info_get_file_type(info) == G_FILE_TYPE_DIRECTORY ? PathKind::Directory : PathKind::Other;
 }

@@ -2,23 +2,46 @@
 
 #include <glib.h>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
+#include "Bounds.h"
 #include "WriteAll.h"
 
 namespace LinuxNet {
 namespace {
 
+// Whether G_MESSAGES_DEBUG names the domain or "all". Without allocating:
+// the message may be GLib's own "failed to allocate".
 bool Asked(const char* domain) {
   const char* asked = g_getenv("G_MESSAGES_DEBUG");
-  if (!asked || !*asked) return false;
-  g_auto(GStrv) names = g_strsplit_set(asked, " ,", -1);
-  for (char** name = names; *name; ++name)
-    if (std::strcmp(*name, "all") == 0 || (domain && std::strcmp(*name, domain) == 0)) return true;
+  if (!asked) return false;
+  std::string_view names(asked);
+  while (!names.empty()) {
+    std::size_t end = names.find_first_of(" ,");
+    std::string_view name = names.substr(0, end);
+    if (name == "all" || (domain && !name.empty() && name == domain)) return true;
+    if (end == std::string_view::npos) break;
+    names.remove_prefix(end + 1);
+  }
   return false;
+}
+
+// The teardown a fatal message runs first, and the thread that may run it.
+struct FatalTeardown {
+  std::atomic<Teardown> teardown{nullptr};
+  std::atomic<void*> context{nullptr};
+  std::atomic<pthread_t> owner{};
+};
+FatalTeardown& TheFatalTeardown() {
+  static FatalTeardown armed;
+  return armed;
 }
 
 // A field's text; a length of -1 means NUL-terminated.
@@ -52,6 +75,28 @@ std::string_view FieldText(const GLogField& field) {
   _exit(1);
 }
 
+// A teardown that does not end in time ends the run as the message would.
+void TeardownTooLong(int) {
+  Platform::WriteAll(STDERR_FILENO, "Network layer failed: GLib: a fatal error, and no time to undo the run\r\n");
+  _exit(1);
+}
+
+// Once, on the arming thread only; bounded by an alarm, since GLib may
+// hold a lock of the context the teardown runs.
+void RunFatalTeardown() {
+  FatalTeardown& armed = TheFatalTeardown();
+  if (!pthread_equal(armed.owner.load(), pthread_self())) return;
+  Teardown teardown = armed.teardown.exchange(nullptr);
+  if (!teardown) return;
+  struct sigaction bounded {};
+  bounded.sa_handler = TeardownTooLong;
+  sigemptyset(&bounded.sa_mask);
+  sigaction(SIGALRM, &bounded, nullptr);
+  alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(Bounds::FatalTeardown).count()));
+  teardown(armed.context.load());
+  alarm(0);
+}
+
 GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
   const char* domain = nullptr;
   std::string_view message;
@@ -59,8 +104,11 @@ GLogWriterOutput Writer(GLogLevelFlags level, const GLogField* fields, gsize cou
     if (std::strcmp(fields[k].key, "GLIB_DOMAIN") == 0) domain = static_cast<const char*>(fields[k].value);
     if (std::strcmp(fields[k].key, "MESSAGE") == 0) message = FieldText(fields[k]);
   }
+  if (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)) {
+    RunFatalTeardown();
+    EndWith(domain ? domain : "", message);
+  }
   if (Asked(domain)) g_log_writer_journald(level, fields, count, nullptr);
-  if (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)) EndWith(domain ? domain : "", message);
   return G_LOG_WRITER_HANDLED;
 }
 
@@ -73,6 +121,15 @@ void PrintedByGlib(const gchar* text) {
 }
 
 }  // namespace
+
+void ArmFatalTeardown(Teardown teardown, void* context) {
+  FatalTeardown& armed = TheFatalTeardown();
+  armed.owner = pthread_self();
+  armed.context = context;
+  armed.teardown = teardown;
+}
+
+void DisarmFatalTeardown() { TheFatalTeardown().teardown = nullptr; }
 
 void RouteGlibLog() {
   static const bool routed =

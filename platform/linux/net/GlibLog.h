@@ -12,4 +12,12 @@ namespace LinuxNet {
 // Once per process, before the first call into GLib that may log.
 void RouteGlibLog();
 
+// What a fatal message does before the run ends, on the thread that armed
+// it: a connect takes down the mount it may have made (MadeMount), within
+// Bounds::FatalTeardown. A fatal message of another thread ends the run
+// as before: that thread may be the one every bus call waits on.
+using Teardown = void (*)(void* context);
+void ArmFatalTeardown(Teardown teardown, void* context);
+void DisarmFatalTeardown();
+
 }  // namespace LinuxNet

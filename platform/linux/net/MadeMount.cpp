@@ -6,6 +6,7 @@
 #include "Bounds.h"
 #include "ConnectionRules.h"
 #include "GioMounts.h"
+#include "GlibLog.h"
 #include "MountTracker.h"
 #include "Processes.h"
 #include "SessionBus.h"
@@ -33,12 +34,29 @@ MadeMount::MadeMount(Session& session, Interruptions& interruptions, const UncPa
     : session_(session), interruptions_(interruptions), path_(path) {}
 
 MadeMount::~MadeMount() noexcept(false) {
+  DisarmFatalTeardown();
   // GVfs's own "it failed" means nothing was made.
   if (!asked_ || failed_ || (kept_ && !interruptions_.Received())) return;
   try {
     TakeDown();
   } catch (...) {
     if (std::uncaught_exceptions() == 0) throw;
+  }
+}
+
+void MadeMount::Asking() {
+  reserve_ = MemoryReserve(Bounds::TeardownMemory);
+  asked_ = underWay_ = true;
+  ArmFatalTeardown(TakeDownBeforeTheEnd, this);
+}
+
+// GLib ends the run after this: whatever fails here is left.
+void MadeMount::TakeDownBeforeTheEnd(void* mount) {
+  auto* made = static_cast<MadeMount*>(mount);
+  if (made->failed_ || (made->kept_ && !made->interruptions_.Received())) return;
+  try {
+    made->TakeDown();
+  } catch (...) {
   }
 }
 
@@ -53,6 +71,7 @@ void MadeMount::Asked(const GioError& answer) {
 // An unmount is not cut in two by a signal; a second signal ends the wait
 // for a mount still under way.
 void MadeMount::TakeDown() {
+  reserve_ = MemoryReserve();
   session_.SetFinishing(true);
   auto deadline = std::chrono::steady_clock::now() + Bounds::InterruptedMount;
   for (;;) {

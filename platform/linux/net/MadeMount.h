@@ -11,6 +11,7 @@
 
 #include "GioError.h"
 #include "Interruptions.h"
+#include "MemoryReserve.h"
 #include "Session.h"
 #include "SmbAddress.h"
 
@@ -18,7 +19,7 @@ namespace LinuxNet {
 
 class MadeMount {
  public:
-  // Declared after the server's lock, so the mount goes before the lock.
+  // Made after the server's lock (RequestTurn), so the mount goes before it.
   MadeMount(Session& session, Interruptions& interruptions, const UncPath& path);
   // A failure while taking down is the run's failure, unless another one
   // is already on its way out.
@@ -26,6 +27,10 @@ class MadeMount {
   MadeMount(const MadeMount&) = delete;
   MadeMount& operator=(const MadeMount&) = delete;
 
+  // The mount is about to be asked for: from here on it may exist, until
+  // GVfs answers. What the teardown needs is set aside now: address space
+  // it gets back first, and the teardown a fatal GLib error runs.
+  void Asking();
   // What GVfs answered the mount with.
   void Asked(const GioError& answer);
   // The run is connected: the mount stays, unless a signal came.
@@ -33,6 +38,7 @@ class MadeMount {
 
  private:
   void TakeDown();
+  static void TakeDownBeforeTheEnd(void* mount);
 
   Session& session_;
   Interruptions& interruptions_;
@@ -41,6 +47,7 @@ class MadeMount {
   bool underWay_ = false;  // cancelled: gvfsd-smb may still complete it
   bool failed_ = false;    // GVfs's own "it failed": nothing was made
   bool kept_ = false;
+  MemoryReserve reserve_;
 };
 
 }  // namespace LinuxNet

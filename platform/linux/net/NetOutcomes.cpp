@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace LinuxNet {
 namespace {
@@ -36,7 +37,11 @@ constexpr Outcome Table[] = {
     {Session, Own, SessionBusy, ERROR_BUSY, "another run of the same session held its mounts for the whole wait"},
     {Session, Own, NoSessionBus, ERROR_NO_NETWORK, "no session bus, or no gvfsd on it"},
     {Session, Own, NoSmbBackend, ERROR_NO_NETWORK, "gvfsd runs without its SMB backend"},
+    {Session, Own, NoGvfsClient, ERROR_NO_NETWORK,
+     "GIO here reaches no GVfs: its module missing or turned off, gvfsd on the bus or not"},
     {Session, Own, NoProbeLibrary, ERROR_UNEXP_NET_ERR, "GVfs failed and libsmbclient cannot be loaded"},
+    // Never seen: the run then ends by the signal that came (Interruptions.h).
+    {Session, Own, Interrupted, ERROR_CANCELLED, "a signal asked the run to stop"},
     {Mount, GioIo, G_IO_ERROR_ALREADY_MOUNTED, NO_ERROR, "mounted meanwhile, for the same user"},
     {Mount, GioIo, G_IO_ERROR_FAILED_HANDLED, ERROR_LOGON_FAILURE,
      "a second password question (answered ABORTED): credentials refused"},
@@ -50,7 +55,8 @@ constexpr Outcome Table[] = {
     {Mount, GioIo, G_IO_ERROR_NETWORK_UNREACHABLE, ERROR_BAD_NETPATH, "network unreachable"},
     // Not reached: GVfs's smb backend reports every failed connection as G_IO_ERROR_FAILED.
     {Mount, GioIo, G_IO_ERROR_CONNECTION_REFUSED, ERROR_BAD_NETPATH, "nothing listening"},
-    {Mount, GioIo, G_IO_ERROR_CANCELLED, ERROR_CANCELLED, "cancelled"},
+    // Never seen either: only a signal cancels a mount.
+    {Mount, GioIo, G_IO_ERROR_CANCELLED, ERROR_CANCELLED, "cancelled by a signal"},
     // Not reached: no gvfsd fails the mount list first; gvfsd gone mid-mount gives NoReply.
     {Mount, DBus, G_DBUS_ERROR_SERVICE_UNKNOWN, ERROR_NO_NETWORK, "gvfsd went away"},
     // Not reached: no gvfsd fails the mount list first; gvfsd gone mid-mount gives NoReply.
@@ -96,6 +102,17 @@ constexpr Outcome Table[] = {
     {Unmount, DBus, G_DBUS_ERROR_DISCONNECTED, ERROR_NO_NETWORK, "the session bus went away"},
     {Unmount, DBus, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
     {Unmount, Other, AnyCode, ERROR_UNEXP_NET_ERR, "anything else"},
+};
+
+// GIO reads both EMFILE and ENFILE as TOO_MANY_OPEN_FILES. ENOMEM it
+// reads as NO_SPACE, which is also a full disk on the server: a memory
+// shortage of GLib's own ends the run through its log instead (GlibLog.h).
+constexpr Shortage Shortages[] = {
+    {GioIo, G_IO_ERROR_TOO_MANY_OPEN_FILES, EMFILE, "no descriptor left: a socket, a pipe, an eventfd"},
+    {DBus, G_DBUS_ERROR_NO_MEMORY, ENOMEM, "the bus or a peer ran out of memory"},
+    {Errno, EMFILE, EMFILE, "no descriptor left for this process"},
+    {Errno, ENFILE, ENFILE, "no descriptor left on the machine"},
+    {Errno, ENOMEM, ENOMEM, "no memory left"},
 };
 
 constexpr bool HasCatchAll(Stage stage, Domain domain) {
@@ -147,6 +164,24 @@ DWORD ClassifyShareProbe(int error) { return Caught(ShareProbe, Errno, error); }
 DWORD ClassifyServerProbe(int error) { return Caught(ServerProbe, Errno, error); }
 DWORD ClassifyLogonProbe(int error) { return Caught(LogonProbe, Errno, error); }
 DWORD ClassifyUnmount(GioError error) { return Caught(Unmount, DomainOf(error.domain), error.code); }
+
+std::span<const Shortage> ShortageTable() { return Shortages; }
+
+std::optional<int> ShortageOf(Domain domain, int code) {
+  for (const Shortage& row : Shortages)
+    if (row.domain == domain && row.code == code) return row.error;
+  return std::nullopt;
+}
+
+void ThrowIfShortage(GioError error) {
+  if (!error) return;
+  if (std::optional<int> value = ShortageOf(DomainOf(error.domain), error.code))
+    throw std::system_error(*value, std::generic_category());
+}
+
+void ThrowIfShortage(int error) {
+  if (std::optional<int> value = ShortageOf(Errno, error)) throw std::system_error(*value, std::generic_category());
+}
 
 Domain DomainOf(GQuark domain) {
   if (domain == G_IO_ERROR) return GioIo;

@@ -53,6 +53,8 @@ enum OwnOutcome : int {
   NoSessionBus,
   NoProbeLibrary,
   NoSmbBackend,
+  NoGvfsClient,
+  Interrupted,
   OwnOutcomeCount,  // not an outcome: how many there are
 };
 
@@ -87,5 +89,23 @@ DWORD ClassifyLogonProbe(int error);   // the same, after the share refused
 DWORD ClassifyUnmount(GioError error);
 
 Domain DomainOf(GQuark domain);
+
+// What our own process ran short of (descriptors, memory) is never an
+// outcome of the network: the run fails, with status 1 and the errno's
+// line. Each a domain and code, as the outcome rows are.
+struct Shortage {
+  Domain domain;
+  int code;
+  int error;  // the errno value the run fails with
+  const char* meaning;
+};
+std::span<const Shortage> ShortageTable();
+
+// The errno value when the error is one of those; nullopt otherwise.
+std::optional<int> ShortageOf(Domain domain, int code);
+// Throw std::system_error for one of those, so that it never reaches a
+// classification; otherwise they do nothing.
+void ThrowIfShortage(GioError error);
+void ThrowIfShortage(int error);  // an errno value
 
 }  // namespace LinuxNet

@@ -2,6 +2,7 @@
 
 #include "BoundedCall.h"
 #include "Bounds.h"
+#include "NetOutcomes.h"
 #include "PidNamespace.h"
 
 namespace LinuxNet {
@@ -67,6 +68,7 @@ GioError CallBus(Session& session, const char* name, const char* path, const cha
     session.Stall(TimedOut());
     return session.Stalled();
   }
+  ThrowIfShortage(ErrorOf(error));
   return ErrorOf(error);
 }
 

@@ -12,6 +12,7 @@
 
 #include "Bounds.h"
 #include "ModuleLoader.h"
+#include "NetOutcomes.h"
 
 namespace LinuxNet {
 namespace {
@@ -172,6 +173,7 @@ ProbeAnswer ProbeWhileListening(Session& session, const std::string& uri, const 
     return {.interrupted = true, .error = std::nullopt};
   }
   probe.join();
+  if (run->error) ThrowIfShortage(*run->error);
   return {.interrupted = false, .error = run->error};
 }
 

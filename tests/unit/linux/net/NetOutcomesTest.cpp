@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <system_error>
 #include <tuple>
 
 using namespace LinuxNet;
@@ -45,6 +46,8 @@ const std::vector<Case> Cases = {{Row, Stage::Request, Domain::Own, Done, 0},
                                  {Row, Stage::Session, Domain::Own, NoSessionBus, 1222},
                                  {Row, Stage::Session, Domain::Own, NoProbeLibrary, 59},
                                  {Row, Stage::Session, Domain::Own, NoSmbBackend, 1222},
+                                 {Row, Stage::Session, Domain::Own, NoGvfsClient, 1222},
+                                 {Row, Stage::Session, Domain::Own, Interrupted, 1223},
                                  {Row, Stage::Mount, Domain::GioIo, G_IO_ERROR_ALREADY_MOUNTED, 0},
                                  {Row, Stage::Mount, Domain::GioIo, G_IO_ERROR_FAILED_HANDLED, 1326},
                                  {Row, Stage::Mount, Domain::GioIo, G_IO_ERROR_PERMISSION_DENIED, 1326},
@@ -161,3 +164,76 @@ TEST(NetOutcomes, NoRowIsRepeatedOrShadowed) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ShortageCase {
+  Domain domain;
+  int code;
+  std::optional<int> error;
+};
+
+// Plain to borderline: what GIO makes of EMFILE and ENFILE, the bus's own
+// "no memory", errno values of the probe; a full disk (NO_SPACE, which is
+// also GIO's ENOMEM), a thread pool's EAGAIN and a refusal are not ours.
+const std::vector<ShortageCase> ShortageCases = {
+    {Domain::GioIo, G_IO_ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {Domain::DBus, G_DBUS_ERROR_NO_MEMORY, ENOMEM},
+    {Domain::Errno, EMFILE, EMFILE},
+    {Domain::Errno, ENFILE, ENFILE},
+    {Domain::Errno, ENOMEM, ENOMEM},
+    {Domain::GioIo, G_IO_ERROR_NO_SPACE, std::nullopt},
+    {Domain::GioIo, G_IO_ERROR_WOULD_BLOCK, std::nullopt},
+    {Domain::GioIo, G_IO_ERROR_FAILED, std::nullopt},
+    {Domain::GioIo, G_IO_ERROR_PERMISSION_DENIED, std::nullopt},
+    {Domain::DBus, G_DBUS_ERROR_LIMITS_EXCEEDED, std::nullopt},
+    {Domain::Errno, EAGAIN, std::nullopt},
+    {Domain::Errno, EACCES, std::nullopt},
+    {Domain::Errno, 0, std::nullopt},
+    {Domain::Own, NoSessionBus, std::nullopt},
+    {Domain::Other, G_IO_ERROR_TOO_MANY_OPEN_FILES, std::nullopt},
+};
+
+GQuark QuarkOf(Domain domain) {
+  switch (domain) {
+    case Domain::GioIo: return G_IO_ERROR;
+    case Domain::DBus: return G_DBUS_ERROR;
+    case Domain::Other: return G_FILE_ERROR;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+TEST(NetOutcomes, OurOwnShortagesAreFailuresNeverOutcomes) {
+  for (const ShortageCase& c : ShortageCases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.domain)) + " " + std::to_string(c.code));
+    EXPECT_EQ(ShortageOf(c.domain, c.code), c.error);
+    auto raise = [&] {
+      if (c.domain == Domain::Errno)
+        ThrowIfShortage(c.code);
+      else
+        ThrowIfShortage(GioError{QuarkOf(c.domain), c.code});
+    };
+    if (c.domain == Domain::Own) continue;
+    if (!c.error) {
+      EXPECT_NO_THROW(raise());
+      continue;
+    }
+    try {
+      raise();
+      ADD_FAILURE() << "not raised";
+    } catch (const std::system_error& failure) {
+      EXPECT_EQ(failure.code(), std::error_code(*c.error, std::generic_category()));
+    }
+  }
+  // Every row of the table has its case.
+  for (const Shortage& row : ShortageTable()) {
+    EXPECT_STRNE(row.meaning, "");
+    EXPECT_TRUE(std::any_of(ShortageCases.begin(), ShortageCases.end(), [&](const ShortageCase& c) {
+      return c.domain == row.domain && c.code == row.code && c.error == row.error;
+    })) << row.meaning;
+  }
+  // No GError without a domain is one, whatever its code.
+  EXPECT_NO_THROW(ThrowIfShortage(GioError{0, G_IO_ERROR_TOO_MANY_OPEN_FILES}));
+}
