@@ -28,18 +28,7 @@ round_ratios() {
 # the next run pays for the reset); prints the display, the pid in
 # STATE_DIR/xvfb.pid.
 start_xvfb() {
-  local state=$1 _
-  exec {display_fd}>"$state/display"
-  Xvfb -displayfd "$display_fd" -nolisten tcp -noreset -screen 0 1024x768x24 >"$state/xvfb.log" 2>&1 &
-  echo $! >"$state/xvfb.pid"
-  exec {display_fd}>&-
-  for _ in $(seq 100); do
-    [[ -s $state/display ]] && break
-    kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null || { cat "$state/xvfb.log" >&2; return 1; }
-    sleep 0.1
-  done
-  [[ -s $state/display ]] || { echo "bench: Xvfb reported no display" >&2; return 1; }
-  echo ":$(tr -d '[:space:]' <"$state/display")"
+  "$(dirname "${BASH_SOURCE[0]}")/../tests/services/xvfb-start.sh" "$1" -noreset
 }
 
 # running PID: whether the process has not ended; a zombie has, whenever

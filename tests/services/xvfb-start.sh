@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts a private X server (Xvfb) on a display it picks itself, with no TCP
 # listener, and prints that display (":N"). Its pid goes to STATE_DIR/xvfb.pid;
-# end it by that pid.
+# end it by that pid. Further arguments go to Xvfb.
 #
-#   display=$(tests/services/xvfb-start.sh STATE_DIR)
+#   display=$(tests/services/xvfb-start.sh STATE_DIR [XVFB_ARGUMENT...])
 set -euo pipefail
 
-state=${1:?usage: xvfb-start.sh STATE_DIR}
+state=${1:?usage: xvfb-start.sh STATE_DIR [XVFB_ARGUMENT...]}
+shift
 exec 3>"$state/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 >"$state/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp "$@" -screen 0 1024x768x24 >"$state/xvfb.log" 2>&1 &
 echo $! >"$state/xvfb.pid"
 exec 3>&-
 for _ in $(seq 100); do
