@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KernelStatus.h"
+#include "NetOutcomes.h"
 #include "Owned.h"
 #include "ProcessWalk.h"
 #include "ViewPlaces.h"
@@ -90,7 +91,10 @@ bool ProcessUses(int proc, const char* pid, const std::optional<FuseFolder>& fus
     if (StatusOf(proc, name.c_str(), status) && InFolder(proc, name.c_str(), status, fuse, theirs)) return true;
   }
   UniqueFd folder(openat(proc, (process + "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return false;
+  if (!folder) {
+    ThrowIfShortage(errno);
+    return false;
+  }
   bool holdsChannel = false, servesFuse = false;
   alignas(dirent64) char entries[32768];
   for (ssize_t size; (size = getdents64(folder.get(), entries, sizeof entries)) > 0;) {

@@ -13,7 +13,8 @@ namespace LinuxNet {
 // and the process's name there, may run on several threads at once, and is
 // not called again once one has matched. The newest processes come first:
 // a user's programs are younger than the system's. nullopt when /proc
-// cannot be read.
+// cannot be read; what `matches` throws (our own shortage: no descriptor
+// or memory left) ends the walk and reaches the caller.
 std::optional<bool> AnyProcess(const std::function<bool(int proc, const char* pid)>& matches);
 
 // How many threads a walk of `processes` processes takes with `cores`

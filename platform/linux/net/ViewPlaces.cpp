@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
 #include <charconv>
 #include <sstream>
 
+#include "NetOutcomes.h"
 #include "Owned.h"
 #include "ReadAll.h"
 
@@ -77,7 +79,10 @@ MountTable ReadMountTable(std::string_view text) {
 
 std::optional<MountTable> MountTableOf(int directory, const char* name) {
   UniqueFd file(openat(directory, name, O_RDONLY | O_CLOEXEC));
-  if (!file) return std::nullopt;
+  if (!file) {
+    ThrowIfShortage(errno);
+    return std::nullopt;
+  }
   std::string text;
   if (Platform::ReadAll(file.get(), text) != 0) return std::nullopt;
   return ReadMountTable(text);

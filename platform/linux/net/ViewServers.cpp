@@ -5,10 +5,12 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <mutex>
 
 #include "KernelStatus.h"
+#include "NetOutcomes.h"
 #include "Owned.h"
 #include "ProcessWalk.h"
 #include "ReadAll.h"
@@ -17,10 +19,15 @@
 namespace LinuxNet {
 namespace {
 
-// The file `name` in /proc's descriptor; nullopt when it cannot be read.
+// The file `name` in /proc's descriptor; nullopt when it cannot be read
+// (the process has gone, or is not ours to read). No descriptor or memory
+// left is our own failure, not a process that serves nothing.
 std::optional<std::string> ProcFile(int proc, const std::string& name) {
   UniqueFd file(openat(proc, name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) return std::nullopt;
+  if (!file) {
+    ThrowIfShortage(errno);
+    return std::nullopt;
+  }
   std::string text;
   if (Platform::ReadAll(file.get(), text) != 0) return std::nullopt;
   return text;
@@ -52,7 +59,9 @@ std::vector<dev_t> ConnectionsOf(int proc, const std::string& pid, const std::st
   std::vector<dev_t> devices;
   bool unrecorded = true;
   UniqueFd folder(openat(proc, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) ThrowIfShortage(errno);
   Owned<DIR, closedir> listing(folder ? fdopendir(folder.get()) : nullptr);
+  if (folder && !listing) ThrowIfShortage(errno);
   if (listing) (void)folder.release();
   struct statx status {};
   while (dirent* entry = listing ? readdir(listing.get()) : nullptr) {
