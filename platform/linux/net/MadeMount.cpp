@@ -76,7 +76,16 @@ void MadeMount::TakeDown() {
   auto deadline = std::chrono::steady_clock::now() + Bounds::InterruptedMount;
   for (;;) {
     SessionMounts listed = ListShareMounts(session_);
-    if (listed.error) return;
+    if (listed.error) {
+      // A bus that did not answer in time (a loaded machine, the mount's
+      // own answer still queued) may answer the next ask; one that is gone
+      // will not. The mount is ours to take down until the bound.
+      bool late = listed.error.domain == G_IO_ERROR && listed.error.code == G_IO_ERROR_TIMED_OUT;
+      if (!late || std::chrono::steady_clock::now() >= deadline) return;
+      session_.Stall({});
+      interruptions_.WaitFor(Bounds::InterruptedMountPoll);
+      continue;
+    }
     std::vector<ShareMount> made = MountsOf(listed.shares, path_.server, path_.share);
     for (const ShareMount& mount : made) UnmountShare(session_, MountUri(mount), /*force=*/true);
     if (!made.empty() || !underWay_ || !MountUnderWay(session_, listed) || std::chrono::steady_clock::now() >= deadline)
