@@ -77,7 +77,7 @@ MountTable ReadMountTable(std::string_view text) {
   return table;
 }
 
-std::optional<MountTable> MountTableOf(int directory, const char* name) {
+std::optional<std::string> ProcFileText(int directory, const char* name) {
   UniqueFd file(openat(directory, name, O_RDONLY | O_CLOEXEC));
   if (!file) {
     ThrowIfShortage(errno);
@@ -85,7 +85,13 @@ std::optional<MountTable> MountTableOf(int directory, const char* name) {
   }
   std::string text;
   if (Platform::ReadAll(file.get(), text) != 0) return std::nullopt;
-  return ReadMountTable(text);
+  return text;
+}
+
+std::optional<MountTable> MountTableOf(int directory, const char* name) {
+  std::optional<std::string> text = ProcFileText(directory, name);
+  if (!text) return std::nullopt;
+  return ReadMountTable(*text);
 }
 
 std::optional<std::string> ViewEntryOf(std::uint64_t mountId, std::string_view path, const MountTable& ours,

@@ -26,6 +26,11 @@ using MountTable = std::unordered_map<std::uint64_t, MountEntry>;
 
 // A mount table's text; a line that cannot be read is left out.
 MountTable ReadMountTable(std::string_view text);
+// The text of the file `name` in `directory` (a file of /proc); nullopt
+// when it cannot be read (the process has gone, or is not ours to read).
+// No descriptor or memory left is our own failure (a std::system_error),
+// not a process that has nothing to show.
+std::optional<std::string> ProcFileText(int directory, const char* name);
 // The table `name` in `directory` (PID/mountinfo in /proc's descriptor);
 // nullopt when it cannot be read.
 std::optional<MountTable> MountTableOf(int directory, const char* name);

@@ -13,32 +13,17 @@
 #include "NetOutcomes.h"
 #include "Owned.h"
 #include "ProcessWalk.h"
-#include "ReadAll.h"
 #include "ViewPlaces.h"
 
 namespace LinuxNet {
 namespace {
 
-// The file `name` in /proc's descriptor; nullopt when it cannot be read
-// (the process has gone, or is not ours to read). No descriptor or memory
-// left is our own failure, not a process that serves nothing.
-std::optional<std::string> ProcFile(int proc, const std::string& name) {
-  UniqueFd file(openat(proc, name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) {
-    ThrowIfShortage(errno);
-    return std::nullopt;
-  }
-  std::string text;
-  if (Platform::ReadAll(file.get(), text) != 0) return std::nullopt;
-  return text;
-}
-
 // Whether a process is a gvfsd-fuse started for `view`: its name, then an
 // argument after the program that is exactly the view's folder.
 bool ServesView(int proc, const char* pid, const std::string& view) {
-  std::optional<std::string> name = ProcFile(proc, std::string(pid) + "/comm");
+  std::optional<std::string> name = ProcFileText(proc, (std::string(pid) + "/comm").c_str());
   if (!name || *name != "gvfsd-fuse\n") return false;
-  std::optional<std::string> line = ProcFile(proc, std::string(pid) + "/cmdline");
+  std::optional<std::string> line = ProcFileText(proc, (std::string(pid) + "/cmdline").c_str());
   if (!line) return false;
   std::string_view arguments(*line);
   arguments.remove_prefix(std::min(arguments.size(), arguments.find('\0')));
@@ -68,7 +53,7 @@ std::vector<dev_t> ConnectionsOf(int proc, const std::string& pid, const std::st
     if (!IsNumber(entry->d_name) || !StatusOf(dirfd(listing.get()), entry->d_name, status) ||
         !S_ISCHR(status.stx_mode) || makedev(status.stx_rdev_major, status.stx_rdev_minor) != FuseDevice)
       continue;
-    std::optional<std::string> info = ProcFile(proc, pid + "/fdinfo/" + entry->d_name);
+    std::optional<std::string> info = ProcFileText(proc, (pid + "/fdinfo/" + entry->d_name).c_str());
     std::optional<dev_t> connection = info ? FuseConnectionOf(*info) : std::nullopt;
     if (connection) devices.push_back(*connection);
     unrecorded = unrecorded && !connection;
