@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "ModuleLoader.h"
+#include "SpawnRecords.h"
 
 namespace LinuxNet {
 namespace {
@@ -24,32 +25,27 @@ namespace {
 // posix_spawn rather than fork: no copy of our memory, which holds the
 // password, is left behind.
 pid_t Spawn(const std::string& program, const std::string& folder, int reportFd) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (int error = posix_spawn_file_actions_init(&actions)) Failed(error, "posix_spawn_file_actions_init");
-  if (int error = posix_spawnattr_init(&attributes)) {
-    posix_spawn_file_actions_destroy(&actions);
-    Failed(error, "posix_spawnattr_init");
-  }
+  Platform::SpawnActions actions;
+  if (actions.error) Failed(actions.error, "posix_spawn_file_actions_init");
+  Platform::SpawnAttributes attributes;
+  if (attributes.error) Failed(attributes.error, "posix_spawnattr_init");
   sigset_t none;
   sigemptyset(&none);
-  int error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (!error) error = posix_spawn_file_actions_adddup2(&actions, reportFd, STDOUT_FILENO);
-  if (!error) error = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  if (!error) error = posix_spawn_file_actions_addchdir_np(&actions, "/");
-  if (!error) error = posix_spawnattr_setsigmask(&attributes, &none);
-  if (!error) error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+  int error = posix_spawn_file_actions_addopen(&actions.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!error) error = posix_spawn_file_actions_adddup2(&actions.actions, reportFd, STDOUT_FILENO);
+  if (!error) error = posix_spawn_file_actions_addopen(&actions.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions.actions, STDERR_FILENO + 1);
+  if (!error) error = posix_spawn_file_actions_addchdir_np(&actions.actions, "/");
+  if (!error) error = posix_spawnattr_setsigmask(&attributes.attributes, &none);
+  if (!error) error = posix_spawnattr_setflags(&attributes.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
   if (!error) {
     std::string name = "condivo-folder-probe";
     std::string where = folder;
     char* argv[] = {name.data(), where.data(), nullptr};
     char* environment[] = {nullptr};
-    error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environment);
+    error = posix_spawn(&pid, program.c_str(), &actions.actions, &attributes.attributes, argv, environment);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   if (error) Failed(error, "cannot start " + program);
   return pid;
 }

@@ -1,4 +1,5 @@
-// posix_spawn's set-up records, for the serving program and the helpers.
+// posix_spawn's set-up records, for the serving program, the helpers and
+// the folder probe.
 #pragma once
 
 #include <spawn.h>
